@@ -1,0 +1,40 @@
+# The two everyday commands: `make run` and `make test`.
+# Both install the Debian packages they need (apt-get, when run as root), configure and build.
+
+JOBS ?= $(shell nproc)
+PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev \
+           libgtest-dev libgmock-dev libbenchmark-dev
+
+.PHONY: all deps build build-asan run test clean
+
+all: build
+
+deps:
+	@sh tools/ensure-packages.sh $(PACKAGES)
+
+build/CMakeCache.txt:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build-asan/CMakeCache.txt:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGREVIK_SANITIZE=ON
+
+build: deps build/CMakeCache.txt
+	cmake --build build -j $(JOBS)
+
+build-asan: deps build-asan/CMakeCache.txt
+	cmake --build build-asan -j $(JOBS)
+
+# The program reads build/grevik.ini (its own name with ".ini"); seed it from the sample.
+build/grevik.ini: config/grevik.ini
+	cp config/grevik.ini build/grevik.ini
+
+run: build build/grevik.ini
+	cd build && ./grevik
+
+test: build build-asan
+	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build build-asan

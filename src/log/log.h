@@ -1,0 +1,132 @@
+// The log engine: aTLog and its level filter, stamps, banners and notices, and the
+// process-wide log that every part of the server writes through.
+//
+// Level operations never throw and may be called from any thread; on no log they do
+// nothing. They return the text when the line was written and an empty view when the filter
+// rejected it (a rejected line allocates nothing).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace grevik {
+
+// Stamp kinds (bits of StampKind), in the order their fields appear in a stamp.
+enum StampKindBit : uint32_t {
+  kStampLevel = 1,
+  kStampDate = 16,
+  kStampTime = 32,
+  kStampOSTime = 256,
+  kStampAppTime = 512,
+  kStampElapsedTime = 1024,
+  kStampThreadID = 4096,
+  kStampMemUsage = 8192,
+  kStampMemDelta = 16384,
+};
+
+class aTLog {
+ public:
+  aTLog();
+  virtual ~aTLog();
+  aTLog(const aTLog&) = delete;
+  aTLog& operator=(const aTLog&) = delete;
+
+  // The filter: ordinary levels up to MessageLevel, debug levels 50+k for k < DebugLevel.
+  bool Passes(int level) const {
+    int message = message_level_.load(std::memory_order_relaxed);
+    return message >= level ||
+           (level >= 50 && level - 50 < debug_level_.load(std::memory_order_relaxed));
+  }
+
+  std::string_view Log(std::string_view text, int level);
+  std::string_view LogMessage(std::string_view text) { return Log(text, 0); }
+  std::string_view LogError(std::string_view text) { return Log(text, 2); }
+  std::string_view LogNote(std::string_view text) { return Log(text, 4); }
+  std::string_view LogInfo(std::string_view text) { return Log(text, 5); }
+  std::string_view LogDetail(std::string_view text) { return Log(text, 6); }
+  std::string_view LogTrace(std::string_view text) { return Log(text, 7); }
+  std::string_view LogDebug(std::string_view text) { return Log(text, 50); }
+  // Level 0 followed by an empty line.
+  std::string_view LogBlock(std::string_view text);
+
+  // One stamped line without the filter.
+  std::string_view WriteLine(std::string_view text, int level);
+  // A 79-character banner line; returns it as written.
+  std::string WriteBanner(std::string_view text, char pad);
+  std::string BuildStamp(uint32_t kinds, int level);
+
+  void SetMessageLevel(int8_t level);
+  void SetDebugLevel(uint8_t level);
+  void SetStampKind(uint32_t kinds);
+  void ChangeStampKind(uint32_t kinds, bool on);
+  void ShowThreadID(bool on) { ChangeStampKind(kStampThreadID, on); }
+  void Flush() { FlushText(); }
+  void Lock() { lock_.lock(); }
+  void Unlock() { lock_.unlock(); }
+
+  int8_t MessageLevel() const { return message_level_; }
+  uint8_t DebugLevel() const { return debug_level_; }
+  uint32_t StampKind() const { return stamp_kind_; }
+  bool Stamp() const { return stamp_; }
+  void SetStamp(bool on) { stamp_ = on; }
+  bool AutoFlush() const { return auto_flush_; }
+  void SetAutoFlush(bool on) { auto_flush_ = on; }
+
+ protected:
+  virtual void BeforeWrite(std::string_view text, int level);
+  virtual void AfterWrite(std::string_view text, int level);
+  // Sends a finished text (lines with their line ends) to the sink; called under the lock.
+  virtual void WriteText(std::string_view text);
+  virtual void FlushText();
+  virtual bool CloseOutput();
+
+  std::recursive_mutex lock_;
+
+ private:
+  std::atomic<int8_t> message_level_{3};
+  std::atomic<uint8_t> debug_level_{0};
+  std::atomic<uint32_t> stamp_kind_{kStampLevel | kStampDate | kStampTime};
+  std::atomic<bool> stamp_{true};
+  std::atomic<bool> auto_flush_{false};
+  uint64_t elapsed_baseline_ = 0;
+  int64_t memory_baseline_ = 0;
+};
+
+// Writes to standard output.
+class aTLogCon : public aTLog {
+ protected:
+  void WriteText(std::string_view text) override;
+};
+
+// Discards everything.
+class aTLogNull : public aTLog {
+ protected:
+  void WriteText(std::string_view) override {}
+};
+
+// The process-wide log.
+aTLog* GlobalLog();
+// Installs log as the process-wide log and returns the previous one, left alive.
+aTLog* SetGlobalLog(aTLog* log);
+// Releases the process-wide log when this module installed one; false otherwise.
+bool FreeGlobalLog();
+
+// Level operations on the process-wide log.
+inline bool LogWants(int level) {
+  aTLog* log = GlobalLog();
+  return log && log->Passes(level);
+}
+std::string_view Log(std::string_view text, int level);
+inline std::string_view LogMessage(std::string_view text) { return Log(text, 0); }
+inline std::string_view LogError(std::string_view text) { return Log(text, 2); }
+inline std::string_view LogNote(std::string_view text) { return Log(text, 4); }
+inline std::string_view LogInfo(std::string_view text) { return Log(text, 5); }
+inline std::string_view LogDetail(std::string_view text) { return Log(text, 6); }
+inline std::string_view LogTrace(std::string_view text) { return Log(text, 7); }
+inline std::string_view LogDebug(std::string_view text) { return Log(text, 50); }
+std::string_view LogBlock(std::string_view text);
+
+}  // namespace grevik

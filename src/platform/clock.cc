@@ -1,0 +1,38 @@
+#include "platform/clock.h"
+
+#include <chrono>
+
+namespace grevik {
+
+uint64_t TickCount() {
+  timespec ts;
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+int64_t HighResCounter() {
+  return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+int64_t HighResFrequency() {
+  using Period = std::chrono::steady_clock::period;
+  return Period::den / Period::num;
+}
+
+LocalTime LocalNow() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  LocalTime out{};
+  localtime_r(&ts.tv_sec, &out.tm);
+  out.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
+  return out;
+}
+
+bool LocalTimeOf(std::time_t seconds, std::tm* out) { return localtime_r(&seconds, out) != nullptr; }
+
+std::time_t SecondsOfLocal(std::tm local) {
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+}  // namespace grevik

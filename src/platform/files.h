@@ -1,0 +1,20 @@
+// File-system questions and the few file operations the core needs.
+#pragma once
+
+#include <string>
+
+namespace grevik {
+
+bool FileExists(const std::string& path);       // a regular file (or a link to one)
+bool DirectoryExists(const std::string& path);  // a folder (or a link to one)
+
+// One mkdir call: succeeds only when the parent exists. True when the folder exists afterwards.
+bool CreateFolder(const std::string& path);
+
+// Whole file into a string; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* out);
+
+// Modification stamp (nanoseconds) and size of a file; false when it does not exist.
+bool FileStamp(const std::string& path, long long* mtime_ns, long long* size);
+
+}  // namespace grevik

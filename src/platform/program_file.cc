@@ -1,0 +1,28 @@
+#include "platform/program_file.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace grevik {
+
+std::string ProgramFileName() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string ProgramFolder() {
+  std::string path = ProgramFileName();
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+bool EnvironmentHas(const char* name) { return std::getenv(name) != nullptr; }
+
+}  // namespace grevik

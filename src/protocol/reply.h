@@ -1,0 +1,25 @@
+// Replies to commands and the per-client traffic log. Call with RegistryLock held.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol/connection.h"
+
+namespace grevik {
+
+// "&INT=n&RID=r&TIME=t"
+std::string IntReplyText(int64_t n, std::string_view request);
+// The request with STR, RID and TIME set; "&RID=r&TIME=t" when s is blank.
+std::string StrReplyText(std::string_view s, std::string_view request);
+// The request's RID text followed by its TIME text, as the client sent them.
+std::string ReplyKeyText(std::string_view request);
+
+void SendIntReply(Connection* connection, int64_t n, std::string_view request);
+void SendStrReply(Connection* connection, std::string_view s, std::string_view request);
+void SendReplyToConnection(Connection* connection, std::string_view line);
+
+// Counts the line and writes it to the connection's traffic file, when it has one.
+void LogTraffic(Connection* connection, std::string_view text);
+
+}  // namespace grevik

@@ -1,0 +1,54 @@
+// TClients: the registry of client records in registration order. It owns its records.
+// Every operation is called with RegistryLock held unless it takes a need_lock switch.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "protocol/connection.h"
+#include "registry/client_item.h"
+#include "registry/operator_view.h"
+
+namespace grevik {
+
+class TClients {
+ public:
+  explicit TClients(OperatorView& view);
+  ~TClients();
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TClientItem& Item(int index) const { return *items_[index]; }
+
+  int IndexOfConnection(const Connection* connection) const;
+  TClientItem* ClientOfConnection(const Connection* connection) const;
+  int IndexOfID(int32_t id) const;
+
+  // Appends a new record for the connection: ID from ClientCounter, RegTime now.
+  TClientItem& Add(Connection* connection);
+
+  // Tables that hold things of a client register what removes them; DisconnectClient runs
+  // them in registration order before the record goes.
+  using Cleanup = std::function<void(TClientItem& client)>;
+  void AddCleanup(Cleanup cleanup);
+
+  // Sets LastTime of the connection's record and refreshes its window row.
+  void TouchClient(const Connection* connection);
+  // Removes the connection's record with everything it owns and closes the connection.
+  // Never throws.
+  void DisconnectClient(Connection* connection, bool need_lock);
+
+  OperatorView& view() const { return view_; }
+  int32_t ClientCounter() const { return client_counter_; }
+
+ private:
+  OperatorView& view_;
+  std::vector<std::unique_ptr<TClientItem>> items_;
+  std::unordered_map<const Connection*, TClientItem*> by_connection_;
+  std::vector<Cleanup> cleanups_;
+  int32_t client_counter_ = 0;
+};
+
+}  // namespace grevik

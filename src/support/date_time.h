@@ -1,0 +1,27 @@
+// Date-time values: days since 1899-12-30 as a double, the fraction the local time of day.
+#pragma once
+
+#include <string>
+
+namespace grevik {
+
+using TDateTime = double;
+
+TDateTime Now();
+// False (and *out untouched) for an impossible date or time.
+bool EncodeDate(int year, int month, int day, TDateTime* out);
+bool EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                    int millisecond, TDateTime* out);
+void DecodeDateTime(TDateTime value, int* year, int* month, int* day, int* hour, int* minute,
+                    int* second, int* millisecond);
+
+std::string FormatCompactDateTime(TDateTime value);  // yyyymmddhhnnss
+std::string FormatCompactDate(TDateTime value);      // yyyymmdd
+std::string FormatShortDate(TDateTime value);        // dd.mm.yyyy
+std::string FormatLongTime(TDateTime value);         // h:nn:ss
+
+// Seconds since the epoch <-> TDateTime in local time.
+TDateTime DateTimeOfSeconds(long long seconds, int millisecond = 0);
+long long SecondsOfDateTime(TDateTime value);
+
+}  // namespace grevik
