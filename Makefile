@@ -28,7 +28,11 @@ build-asan: deps build-asan/CMakeCache.txt
 build/grevik.ini: config/grevik.ini
 	cp config/grevik.ini build/grevik.ini
 
-run: build build/grevik.ini
+# Static files are served from wwwroot beside the program.
+build/wwwroot: wwwroot
+	rm -rf build/wwwroot && cp -r wwwroot build/wwwroot
+
+run: build build/grevik.ini build/wwwroot
 	cd build && ./grevik
 
 test: build build-asan

@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "server/process_entry.h"
+
+int main(int argc, char** argv) {
+  return grevik::ProcessMain(argc, argv);
+}

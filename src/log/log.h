@@ -83,16 +83,20 @@ class aTLog {
   virtual void FlushText();
   virtual bool CloseOutput();
 
-  std::recursive_mutex lock_;
+  mutable std::recursive_mutex lock_;
 
  private:
+  // Stamp + "> " + text + tail, one write to the sink; never throws.
+  std::string_view WriteStamped(std::string_view text, int level, std::string_view tail);
+
   std::atomic<int8_t> message_level_{3};
   std::atomic<uint8_t> debug_level_{0};
   std::atomic<uint32_t> stamp_kind_{kStampLevel | kStampDate | kStampTime};
   std::atomic<bool> stamp_{true};
   std::atomic<bool> auto_flush_{false};
-  uint64_t elapsed_baseline_ = 0;
-  int64_t memory_baseline_ = 0;
+  // Updated while stamps are built, outside the lock; concurrent writers may interleave.
+  std::atomic<uint64_t> elapsed_baseline_{0};
+  std::atomic<int64_t> memory_baseline_{0};
 };
 
 // Writes to standard output.
@@ -109,9 +113,11 @@ class aTLogNull : public aTLog {
 
 // The process-wide log.
 aTLog* GlobalLog();
-// Installs log as the process-wide log and returns the previous one, left alive.
+// Installs log as the process-wide log and returns the previous one, left alive. A log
+// destroyed while installed empties the reference.
 aTLog* SetGlobalLog(aTLog* log);
-// Releases the process-wide log when this module installed one; false otherwise.
+// Deletes the process-wide log (so install only logs made with new) and empties the
+// reference; false when there is none.
 bool FreeGlobalLog();
 
 // Level operations on the process-wide log.

@@ -2,11 +2,13 @@
 // when the file is held by another process, and the switch at the period boundary.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "log/log.h"
 #include "platform/shared_file.h"
+#include "support/date_time.h"
 
 namespace grevik {
 
@@ -14,6 +16,7 @@ class aTLogFile : public aTLog {
  public:
   // Records the configured name; opens at once when open is true (raises EORVO on failure).
   aTLogFile(const std::string& name, bool open);
+  // Writes the session end and closes the file.
   ~aTLogFile() override;
 
   // Opens the file, writing the session header; file_name receives the name actually opened.
@@ -26,13 +29,17 @@ class aTLogFile : public aTLog {
   void SetDirectWrite(bool on) { direct_write_ = on; }
   bool TryAnotherName() const { return try_another_name_; }
   void SetTryAnotherName(bool on) { try_another_name_ = on; }
+  // Month folders, day files, hour files; take effect at the next open.
   void SetPeriods(bool by_months, bool by_days, bool by_hours);
   const std::string& ConfiguredName() const { return configured_name_; }
-  const std::string& CurrentFileName() const { return current_file_name_; }
+  std::string CurrentFileName() const;
   bool IsOpen() const;
 
   // A second log object writing through this log's open file (OpenLog's same-name case).
   void ShareFileOf(aTLogFile& other);
+
+  // The local time that names files and decides the switch; Now unless tests set another.
+  void SetClock(std::function<TDateTime()> clock);
 
  protected:
   void WriteText(std::string_view text) override;
@@ -40,8 +47,15 @@ class aTLogFile : public aTLog {
   bool CloseOutput() override;
 
  private:
-  std::string configured_name_;
+  void WriteSessionHeader(bool continuation);
+  TDateTime NextSwitchTime(TDateTime now) const;
+  // Ends this file with a link to the next one and opens that one; raises EORVO.
+  void SwitchFile(TDateTime now);
+  void WriteRaw(std::string_view text);
+
+  const std::string configured_name_;
   std::string current_file_name_;
+  // Shared only by a log that writes through another log's open file.
   std::shared_ptr<SharedWriteFile> file_;
   bool append_ = true;
   bool direct_write_ = false;
@@ -49,12 +63,15 @@ class aTLogFile : public aTLog {
   bool by_months_ = false;
   bool by_days_ = false;
   bool by_hours_ = false;
-  double switch_time_ = 999999.0;
+  std::function<TDateTime()> clock_ = Now;
+  TDateTime switch_time_ = 999999.0;  // never
 };
 
-// The actual file name for the current local time.
-std::string BuildLogFileName(const std::string& name, bool by_months, bool by_days,
-                             bool by_hours);
+// The actual file name for the local time now (the current time when not given): folder
+// checked or created, month folder, day or hour suffix.
+std::string BuildLogFileName(const std::string& name, bool by_months, bool by_days, bool by_hours);
+std::string BuildLogFileName(const std::string& name, bool by_months, bool by_days, bool by_hours,
+                             TDateTime now);
 
 // Creates, configures and opens the server's log; installs it when no process-wide log exists.
 // Raises EORVO when the file cannot be opened.

@@ -10,14 +10,17 @@ uint64_t TickCount() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
+// 100 ns ticks: the counter's raw value is shown to clients as a whole number, and at this
+// rate it stays below 15 digits for years of uptime.
+using HighResTicks = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;
+
 int64_t HighResCounter() {
-  return std::chrono::steady_clock::now().time_since_epoch().count();
+  return std::chrono::duration_cast<HighResTicks>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-int64_t HighResFrequency() {
-  using Period = std::chrono::steady_clock::period;
-  return Period::den / Period::num;
-}
+int64_t HighResFrequency() { return HighResTicks::period::den; }
 
 LocalTime LocalNow() {
   timespec ts;

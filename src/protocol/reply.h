@@ -1,6 +1,7 @@
 // Replies to commands and the per-client traffic log. Call with RegistryLock held.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,9 @@ void SendIntReply(Connection* connection, int64_t n, std::string_view request);
 void SendStrReply(Connection* connection, std::string_view s, std::string_view request);
 void SendReplyToConnection(Connection* connection, std::string_view line);
 
-// Counts the line and writes it to the connection's traffic file, when it has one.
+// Counts the line and writes it to the connection's traffic sink, when it has one.
 void LogTraffic(Connection* connection, std::string_view text);
+// The same for the text prefix + text, built only when a sink takes it.
+void LogTraffic(Connection* connection, std::string_view prefix, std::string_view text);
 
 }  // namespace grevik

@@ -8,6 +8,7 @@ namespace grevik {
 
 // The key of enciphered command lines ("PELLARO" unless the settings name another).
 const std::string& CommandKey();
+// Called once at start-up, before any connection is served.
 void SetCommandKey(const std::string& key);
 
 // Opens a hexadecimal line under the key text: the bytes after the checksum up to the first

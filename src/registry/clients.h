@@ -2,6 +2,7 @@
 // Every operation is called with RegistryLock held unless it takes a need_lock switch.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ namespace grevik {
 class TClients {
  public:
   explicit TClients(OperatorView& view);
+  // Unbinds the traffic files; the connections of remaining records must still exist.
   ~TClients();
 
   int Count() const { return static_cast<int>(items_.size()); }
@@ -26,24 +28,29 @@ class TClients {
   TClientItem* ClientOfConnection(const Connection* connection) const;
   int IndexOfID(int32_t id) const;
 
-  // Appends a new record for the connection: ID from ClientCounter, RegTime now.
+  // Appends a new record for a connection that has none: ID from ClientCounter, RegTime now,
+  // and a traffic file that the connection's traffic lines go to from now on.
   TClientItem& Add(Connection* connection);
 
   // Tables that hold things of a client register what removes them; DisconnectClient runs
-  // them in registration order before the record goes.
+  // them in registration order before the record goes, each even when an earlier one failed.
   using Cleanup = std::function<void(TClientItem& client)>;
   void AddCleanup(Cleanup cleanup);
 
   // Sets LastTime of the connection's record and refreshes its window row.
   void TouchClient(const Connection* connection);
-  // Removes the connection's record with everything it owns and closes the connection.
-  // Never throws.
+  // Removes the connection's record with everything it owns and closes the connection;
+  // without a record it only closes, logs and re-exports. Errors are logged, never thrown.
   void DisconnectClient(Connection* connection, bool need_lock);
 
   OperatorView& view() const { return view_; }
   int32_t ClientCounter() const { return client_counter_; }
 
  private:
+  // The cleanups and the window row; the first error, once all have run.
+  std::exception_ptr RunCleanups(TClientItem& client);
+  void Remove(TClientItem& client);
+
   OperatorView& view_;
   std::vector<std::unique_ptr<TClientItem>> items_;
   std::unordered_map<const Connection*, TClientItem*> by_connection_;

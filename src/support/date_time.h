@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace grevik {
 
@@ -10,8 +11,8 @@ using TDateTime = double;
 TDateTime Now();
 // False (and *out untouched) for an impossible date or time.
 bool EncodeDate(int year, int month, int day, TDateTime* out);
-bool EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                    int millisecond, TDateTime* out);
+bool EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                    TDateTime* out);
 void DecodeDateTime(TDateTime value, int* year, int* month, int* day, int* hour, int* minute,
                     int* second, int* millisecond);
 
@@ -19,6 +20,9 @@ std::string FormatCompactDateTime(TDateTime value);  // yyyymmddhhnnss
 std::string FormatCompactDate(TDateTime value);      // yyyymmdd
 std::string FormatShortDate(TDateTime value);        // dd.mm.yyyy
 std::string FormatLongTime(TDateTime value);         // h:nn:ss
+// yyyymmdd (further characters ignored), each part trimmed and read as a decimal number;
+// false for an unreadable part or an impossible date.
+bool ReadCompactDate(std::string_view text, TDateTime* out);
 
 // Seconds since the epoch <-> TDateTime in local time.
 TDateTime DateTimeOfSeconds(long long seconds, int millisecond = 0);

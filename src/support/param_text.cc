@@ -1,6 +1,6 @@
 #include "support/param_text.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "support/date_time.h"
 
@@ -12,7 +12,9 @@ namespace {
 constexpr int kMaxExpandDepth = 16;
 constexpr int kMaxExpandReplacements = 4096;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 bool NeedsEscape(char c, bool item) {
   switch (c) {
@@ -161,15 +163,14 @@ bool ReadIntegerValue(std::string_view raw, int32_t* out) {
   return ReadInteger(ParamDecode(raw), out);
 }
 
-std::string AppendPair(std::string_view text, std::string_view key, std::string_view value,
-                       bool item) {
+std::string AppendPair(std::string_view text, std::string_view key, std::string_view value) {
   std::string out;
   out.reserve(text.size() + key.size() + value.size() + 8);
   out.append(text);
   out.push_back('&');
   AppendEncoded(&out, key, false);
   out.push_back('=');
-  AppendEncoded(&out, value, item);
+  AppendEncoded(&out, value, false);
   return out;
 }
 
@@ -184,9 +185,9 @@ std::string Expand(std::string_view tmpl, std::string_view text, char delimiter,
     const size_t second = tmpl.find(delimiter, first + 1);
     if (second == std::string_view::npos) break;
     --*budget;
-    std::string replacement =
-        second == first + 1 ? std::string(1, delimiter)
-                            : GetStr(text, tmpl.substr(first + 1, second - first - 1), "(?)");
+    std::string replacement = second == first + 1
+                                  ? std::string(1, delimiter)
+                                  : GetStr(text, tmpl.substr(first + 1, second - first - 1), "(?)");
     if (depth < kMaxExpandDepth) {
       replacement = Expand(replacement, text, delimiter, depth + 1, budget);
     }
@@ -228,14 +229,18 @@ std::string ParamDecode(std::string_view s) {
         out.push_back(decoded);
         i += 2;
       } else {
-        out.push_back('/');
-        ++i;  // the next character, if any, is read as an ordinary one
+        // An unknown escape stays as written; its second character is not read again.
+        out.append(s.substr(i, 2));
+        i += 2;
       }
     } else if (c == '#') {
       i = DecodeReference(s, i, &out);
     } else {
-      out.push_back(c);
-      ++i;
+      // Copy the run of ordinary characters in one go.
+      size_t run = i + 1;
+      while (run < s.size() && s[run] != '/' && s[run] != '#') ++run;
+      out.append(s.substr(i, run - i));
+      i = run;
     }
   }
   return out;
@@ -306,21 +311,14 @@ bool PairAt(std::string_view text, int n, std::string* key, std::string* value) 
   while (start < text.size() && static_cast<unsigned char>(text[start]) <= ' ') ++start;
   const std::string_view t = text.substr(start);
   if (t.empty() || n < 1) return false;
-  // A text without the leading "&" has its first pair at position 0.
-  size_t amp = t[0] == '&' ? 0 : std::string_view::npos;
-  int count = t[0] == '&' ? 1 : 1;
-  if (t[0] == '&') {
-    for (; count < n; ++count) {
-      amp = t.find('&', amp + 1);
-      if (amp == std::string_view::npos) return false;
-    }
-  } else {
-    for (; count < n; ++count) {
-      amp = t.find('&', amp == std::string_view::npos ? 0 : amp + 1);
-      if (amp == std::string_view::npos) return false;
-    }
+  // A text without the leading "&" reads as if it had one in front (position -1).
+  std::ptrdiff_t amp = t[0] == '&' ? 0 : -1;
+  for (int i = 1; i < n; ++i) {
+    const size_t next = t.find('&', static_cast<size_t>(amp + 1));
+    if (next == std::string_view::npos) return false;
+    amp = static_cast<std::ptrdiff_t>(next);
   }
-  const size_t key_begin = amp == std::string_view::npos ? 0 : amp + 1;
+  const size_t key_begin = static_cast<size_t>(amp + 1);
   const size_t eq = t.find('=', key_begin + 1);
   if (eq == std::string_view::npos) return false;
   std::string raw_key(t.substr(key_begin, eq - key_begin));
@@ -334,7 +332,7 @@ bool PairAt(std::string_view text, int n, std::string* key, std::string* value) 
 std::string SetStr(std::string_view text, std::string_view key, std::string_view value) {
   size_t begin = 0;
   size_t end = 0;
-  if (!LocateValue(text, key, &begin, &end)) return AppendPair(text, key, value, false);
+  if (!LocateValue(text, key, &begin, &end)) return AppendPair(text, key, value);
   std::string out;
   out.reserve(text.size() - (end - begin) + value.size() + 8);
   out.append(text.substr(0, begin));
@@ -361,7 +359,7 @@ std::string SetDateTime(std::string_view text, std::string_view key, double valu
 
 std::string AddIfAbsent(std::string_view text, std::string_view key, std::string_view value) {
   if (HasKey(text, key)) return std::string(text);
-  return AppendPair(text, key, value, false);
+  return AppendPair(text, key, value);
 }
 
 std::string MergeDefaults(std::string_view text, std::string_view defaults) {

@@ -4,6 +4,7 @@
 // Every function is pure, keeps no state and never throws on bad input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ double GetFloat(std::string_view text, std::string_view key, double def);
 bool GetBool(std::string_view text, std::string_view key, bool def);
 double GetDate(std::string_view text, std::string_view key, double def);
 bool HasKey(std::string_view text, std::string_view key);
+// Span [*begin, *end) of the still encoded value of the first pair with the key.
+bool LocateValue(std::string_view text, std::string_view key, size_t* begin, size_t* end);
 // The n-th pair (from 1): its key upper-cased and the value of the first pair with that key.
 bool PairAt(std::string_view text, int n, std::string* key, std::string* value);
 

@@ -12,5 +12,7 @@ uint32_t ProgramVersion();
 uint32_t FileProductVersion(const std::string& path);
 // "2.3.20.3"
 std::string VersionText(uint32_t version);
+// Packs four parts, each cut to its low 8 bits.
+uint32_t PackVersion(uint32_t major, uint32_t minor, uint32_t release, uint32_t build);
 
 }  // namespace grevik

@@ -1,0 +1,67 @@
+#include "http/api_router.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+
+#include "log/log.h"
+#include "log/report_exception.h"
+#include "support/ansi.h"
+#include "support/safe_format.h"
+
+namespace grevik {
+namespace {
+
+constexpr char kWhere[] = "CallApiController";
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char a = text[i];
+    char b = prefix[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// Reports a controller's failure and turns the reply into a 500.
+void AnswerFailure(const std::string& path, const std::exception& error,
+                   TControllerResponse& response) {
+  ReportException(SafeFormat("%s.%s", kWhere, path), &error);
+  response.ResponseNo = 500;
+  response.ResponseText = error.what();
+}
+
+}  // namespace
+
+void TApiRouter::AddController(const std::string& prefix, TApiController controller) {
+  controllers_.push_back({prefix, std::move(controller)});
+}
+
+void TApiRouter::CallApiController(const std::string& path, TControllerResponse& response) const {
+  if (LogWants(5)) LogInfo(SafeFormat("%s CALL: controller=%s", kWhere, path));
+  std::string normalized = Trim(path);
+  if (normalized.empty() || normalized.back() != '/') normalized += '/';
+  response.ContentText.clear();
+  response.ResponseText = "Method Not Allowed";
+  response.ResponseNo = 405;
+  response.Handled = StartsWithNoCase(normalized, "/api/");
+  for (const Entry& entry : controllers_) {
+    if (!StartsWithNoCase(normalized, entry.prefix)) continue;
+    response.Handled = true;
+    try {
+      response.ContentText = entry.controller(normalized);
+      response.ResponseText = "OK";
+      response.ResponseNo = 200;
+    } catch (const std::exception& error) {
+      AnswerFailure(normalized, error, response);
+    } catch (...) {
+      AnswerFailure(normalized, std::runtime_error("Unknown exception"), response);
+    }
+    return;
+  }
+}
+
+}  // namespace grevik

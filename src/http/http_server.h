@@ -1,0 +1,53 @@
+// The HTTP endpoint of the server process (the component IdHTTPServer1): one listening
+// binding on the server's io_context, static files from wwwroot, "/api/" controllers.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <memory>
+#include <string>
+
+#include "http/api_router.h"
+#include "platform/program_file.h"
+
+namespace grevik {
+
+class THttpSite;
+class THttpListener;
+
+// Construct, add controllers, start and stop from one thread; the io_context's threads do the
+// serving.
+class THttpServer {
+ public:
+  // Serves files from the folder wwwroot; inactive until StartHTTPServer. The io_context must
+  // outlive the server and be run by other threads while the server is active.
+  explicit THttpServer(boost::asio::io_context& io,
+                       std::string wwwroot = ProgramFolder() + "wwwroot");
+  // Stops the server.
+  ~THttpServer();
+  THttpServer(const THttpServer&) = delete;
+  THttpServer& operator=(const THttpServer&) = delete;
+
+  // Adds a controller for the paths under prefix; call before StartHTTPServer.
+  void AddController(const std::string& prefix, TApiController controller);
+
+  // Applies the [HTTPServer] settings (ListenQueue, KeepAlive, TerminateWaitTime, BindingIp,
+  // BindingPort) and starts listening; logs the outcome. A failed bind leaves the server
+  // inactive. Never throws.
+  void StartHTTPServer();
+
+  // Stops listening, closes every open connection and waits up to TerminateWaitTime for them
+  // to end. Call from a thread that does not run the io_context (or while others run it).
+  void Stop();
+
+  bool Active() const;
+  // The port being listened on (BindingPort 0 picks a free one); 0 when inactive.
+  unsigned short Port() const;
+
+ private:
+  boost::asio::io_context& io_;
+  std::shared_ptr<THttpSite> site_;
+  std::shared_ptr<THttpListener> listener_;
+  int terminate_wait_ms_ = 5000;
+};
+
+}  // namespace grevik

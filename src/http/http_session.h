@@ -1,0 +1,95 @@
+// One HTTP connection: reads requests with Beast, hands GET, POST and HEAD to the request
+// handler and writes the replies, one request at a time, on a strand of its own.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/file_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "http/api_router.h"
+#include "http/request_handler.h"
+
+namespace grevik {
+
+class THttpSession;
+
+// What every connection of one server shares. Connections keep it alive, so it outlives the
+// server object while the last ones end.
+class THttpSite {
+ public:
+  explicit THttpSite(std::string wwwroot) : handler_(std::move(wwwroot), router_) {}
+  THttpSite(const THttpSite&) = delete;
+  THttpSite& operator=(const THttpSite&) = delete;
+
+  TApiRouter& router() { return router_; }
+  const TRequestHandler& handler() const { return handler_; }
+
+  // The "KeepAlive" setting of the last start.
+  bool keep_alive() const { return keep_alive_.load(std::memory_order_relaxed); }
+  void set_keep_alive(bool on) { keep_alive_.store(on, std::memory_order_relaxed); }
+
+  // Accepts connections again after CloseAll.
+  void Reopen();
+  // False once CloseAll has run: the connection is to end at once.
+  bool Register(const std::shared_ptr<THttpSession>& session);
+  void Unregister(THttpSession* session);
+  // Closes every open connection and waits up to wait_ms for them to end; true when none is
+  // left. Call from a thread that does not run the io_context, or while others run it.
+  bool CloseAll(int wait_ms);
+
+ private:
+  TApiRouter router_;
+  TRequestHandler handler_;
+  std::atomic<bool> keep_alive_{false};
+
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::unordered_map<THttpSession*, std::weak_ptr<THttpSession>> sessions_;
+  bool closing_ = false;
+};
+
+class THttpSession : public std::enable_shared_from_this<THttpSession> {
+ public:
+  // The socket's executor must be a strand: every step of the session runs on it.
+  THttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<THttpSite> site);
+  ~THttpSession();
+
+  // Registers the connection and reads its first request.
+  void Start();
+  // Ends the connection from any thread.
+  void Close();
+
+ private:
+  void ReadRequest();
+  void OnRead(const boost::system::error_code& error);
+  void HandleRequest();
+  // Replies of the library itself (bad requests, other methods): empty, then the close.
+  void SendLibraryReply(unsigned status);
+  template <class Body>
+  void Write(std::optional<boost::beast::http::response<Body>>& reply, bool close);
+  void OnWrite(const boost::system::error_code& error, bool close);
+  // Reports an error that ends the handling of the connection.
+  void IdHTTPServer1Exception(const std::exception& error);
+
+  boost::asio::ip::tcp::socket socket_;
+  std::shared_ptr<THttpSite> site_;
+  THttpPeer peer_;
+  unsigned version_ = 11;  // HTTP version of the request being answered
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::optional<boost::beast::http::response<boost::beast::http::string_body>> text_reply_;
+  std::optional<boost::beast::http::response<boost::beast::http::file_body>> file_reply_;
+};
+
+}  // namespace grevik

@@ -1,0 +1,144 @@
+#include "http/request_handler.h"
+
+#include "http/content_types.h"
+#include "log/log.h"
+#include "platform/file_inside.h"
+#include "support/ansi.h"
+#include "support/safe_format.h"
+#include "support/settings.h"
+
+namespace grevik {
+namespace {
+
+constexpr char kNotFoundPage[] = "<html><body><h1>404 NOT FOUND</h1></body></html>";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool HasParentSegment(std::string_view path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The raw request header lines joined by CR LF.
+std::string RawHeadersText(const THttpRequest& request) {
+  std::string text;
+  for (const auto& field : request) {
+    if (!text.empty()) text += "\r\n";
+    text.append(field.name_string().data(), field.name_string().size());
+    text += ": ";
+    text.append(field.value().data(), field.value().size());
+  }
+  return text;
+}
+
+// The "ResponseHeaders" lines, name=value, each as one header; a faulty line is skipped.
+void AddResponseHeaders(THttpReply& reply) {
+  try {
+    for (const std::string& line : ReadIniSection("ResponseHeaders")) {
+      size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      std::string name = Trim(std::string_view(line).substr(0, equals));
+      if (name.empty()) continue;
+      reply.custom_headers.emplace_back(std::move(name),
+                                        Trim(std::string_view(line).substr(equals + 1)));
+    }
+  } catch (...) {
+    // The extra headers never fail a request.
+  }
+}
+
+}  // namespace
+
+std::string RequestPath(std::string_view target) {
+  target = target.substr(0, target.find('?'));
+  std::string path;
+  path.reserve(target.size());
+  for (size_t i = 0; i < target.size(); ++i) {
+    int high = -1;
+    int low = -1;
+    if (target[i] == '%' && i + 2 < target.size()) {
+      high = HexDigit(target[i + 1]);
+      low = HexDigit(target[i + 2]);
+    }
+    if (high < 0 || low < 0) {
+      path += target[i];
+      continue;
+    }
+    path += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return path;
+}
+
+bool IsSafeRelativePath(std::string_view relative) {
+  return relative.find_first_of(std::string_view("\\\0", 2)) == std::string_view::npos &&
+         !HasParentSegment(relative);
+}
+
+TRequestHandler::TRequestHandler(std::string wwwroot, const TApiRouter& router)
+    : wwwroot_(std::move(wwwroot)), router_(router) {}
+
+void TRequestHandler::IdHTTPServer1CommandGet(const THttpPeer& peer, const THttpRequest& request,
+                                              THttpReply& reply) const {
+  if (LogWants(5)) {
+    LogInfo(SafeFormat("IdHTTPServer1CommandGet CALL; \r\nPeerIP=%s\r\nPeerPort=%d", peer.ip,
+                       peer.port));
+  }
+  if (LogWants(7)) {
+    LogTrace(SafeFormat("IdHTTPServer1CommandGet  \r\nARequestInfo.RawHeaders.Text=%s",
+                        RawHeadersText(request)));
+  }
+  AddResponseHeaders(reply);
+  std::string_view method(request.method_string().data(), request.method_string().size());
+  if (AsciiUpperCase(method) != "GET") return;
+
+  std::string path = RequestPath({request.target().data(), request.target().size()});
+  std::string relative = !path.empty() && path[0] == '/' ? path.substr(1) : std::string();
+  if (Trim(relative).empty()) relative = "index.html";
+  if (!IsSafeRelativePath(relative)) return SendNotFound(reply);
+  if (SendFile(relative, reply)) return;
+
+  TControllerResponse response;
+  router_.CallApiController(path, response);
+  if (response.Handled) {
+    reply.status = response.ResponseNo;
+    reply.content_type = "application/json";
+    reply.content_text = std::move(response.ContentText);
+    return;
+  }
+  SendNotFound(reply);
+}
+
+bool TRequestHandler::SendFile(const std::string& relative, THttpReply& reply) const {
+  boost::beast::file_posix file;
+  file.native_handle(OpenFileInside(wwwroot_, relative));
+  if (!file.is_open()) return false;
+  boost::system::error_code error;
+  reply.file.reset(std::move(file), error);
+  if (error) return false;
+  reply.status = 200;
+  reply.content_type = ContentTypeOfFile(relative);
+  return true;
+}
+
+void TRequestHandler::SendNotFound(THttpReply& reply) const {
+  if (!SendFile("404.html", reply)) {
+    reply.content_type = "text/html";
+    reply.content_text = kNotFoundPage;
+  }
+  reply.status = 404;
+  reply.close_connection = true;
+}
+
+}  // namespace grevik

@@ -1,0 +1,63 @@
+// The request handler of the HTTP endpoint: static files from the wwwroot folder, "/api/"
+// paths through the router, the 404 page for everything else, and the configured extra
+// headers on every reply.
+#pragma once
+
+#include <boost/beast/http/file_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "http/api_router.h"
+
+namespace grevik {
+
+using THttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
+
+// The far end of a connection.
+struct THttpPeer {
+  std::string ip;
+  int port = 0;
+};
+
+// The reply that the handler fills; it starts as the library's default, 200 with no content.
+struct THttpReply {
+  int status = 200;
+  std::string content_type;  // none when empty
+  std::string content_text;
+  boost::beast::http::file_body::value_type file;  // sent in place of content_text when open
+  std::vector<std::pair<std::string, std::string>> custom_headers;  // in this order
+  bool close_connection = false;
+};
+
+// The request path: the target without its query string, percent-escapes resolved
+// (a malformed escape stays as written).
+std::string RequestPath(std::string_view target);
+
+// Whether relative may name a file below a folder: no ".." segment, backslash or NUL.
+bool IsSafeRelativePath(std::string_view relative);
+
+class TRequestHandler {
+ public:
+  // Serves files from the folder wwwroot and asks router for "/api/" paths.
+  TRequestHandler(std::string wwwroot, const TApiRouter& router);
+
+  // Handles one GET, POST or HEAD (others never reach it): logs the request, adds the
+  // "ResponseHeaders" settings, and for a GET fills the file, JSON or 404 reply. A 404
+  // closes the connection; a path that tries to leave wwwroot gets the 404 reply.
+  void IdHTTPServer1CommandGet(const THttpPeer& peer, const THttpRequest& request,
+                               THttpReply& reply) const;
+
+ private:
+  // Opens the file relative names in wwwroot as the reply; false when there is none.
+  bool SendFile(const std::string& relative, THttpReply& reply) const;
+  void SendNotFound(THttpReply& reply) const;
+
+  std::string wwwroot_;
+  const TApiRouter& router_;
+};
+
+}  // namespace grevik

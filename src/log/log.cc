@@ -1,0 +1,242 @@
+#include "log/log.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/process_info.h"
+#include "support/date_time.h"
+
+namespace grevik {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::atomic<aTLog*> g_global_log{nullptr};
+// Tick count at the first AppTime field of any log; 0 until then.
+std::atomic<uint64_t> g_app_start{0};
+
+struct StampKindName {
+  uint32_t bit;
+  const char* name;
+};
+constexpr StampKindName kStampKindNames[] = {
+    {kStampLevel, "Level"},       {kStampDate, "Date"},         {kStampTime, "Time"},
+    {kStampOSTime, "OSTime"},     {kStampAppTime, "AppTime"},   {kStampElapsedTime, "ElapsedTime"},
+    {kStampThreadID, "ThreadID"}, {kStampMemUsage, "MemUsage"}, {kStampMemDelta, "MemDelta"},
+};
+
+// Appends a printf-formatted field keeping only its last `keep` characters.
+template <typename T>
+void AppendLast(std::string& out, const char* format, T value, size_t keep) {
+  char buffer[32];
+  int n = std::snprintf(buffer, sizeof buffer, format, value);
+  if (n < 0) return;
+  size_t size = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
+  size_t from = size > keep ? size - keep : 0;
+  out.append(buffer + from, size - from);
+}
+
+void AppendLevelField(std::string& out, int level) {
+  if (level >= 50) {
+    AppendLast(out, "*%X", static_cast<unsigned>(level - 50), 16);
+    return;
+  }
+  size_t at = out.size();
+  AppendLast(out, "%2d", level, 2);
+  static constexpr char kLetters[] = {'F', 'E', 'w'};
+  if (level >= 1 && level <= 3) out[at] = kLetters[level - 1];
+}
+
+}  // namespace
+
+aTLog::aTLog() = default;
+
+aTLog::~aTLog() {
+  aTLog* self = this;
+  g_global_log.compare_exchange_strong(self, nullptr);
+}
+
+std::string_view aTLog::Log(std::string_view text, int level) {
+  if (!Passes(level)) return {};
+  return WriteStamped(text, level, kLineEnd);
+}
+
+std::string_view aTLog::LogBlock(std::string_view text) {
+  if (!Passes(0)) return {};
+  return WriteStamped(text, 0, "\r\n\r\n");
+}
+
+std::string_view aTLog::WriteLine(std::string_view text, int level) {
+  return WriteStamped(text, level, kLineEnd);
+}
+
+std::string_view aTLog::WriteStamped(std::string_view text, int level, std::string_view tail) {
+  try {
+    BeforeWrite(text, level);
+  } catch (...) {
+  }
+  try {
+    std::string line = stamp_ ? BuildStamp(stamp_kind_, level) : std::string();
+    line.reserve(line.size() + 2 + text.size() + tail.size());
+    line += "> ";
+    line += text;
+    line += tail;
+    std::lock_guard hold(lock_);
+    WriteText(line);
+    if (auto_flush_) Flush();
+  } catch (...) {
+  }
+  try {
+    AfterWrite(text, level);
+  } catch (...) {
+  }
+  return text;
+}
+
+std::string aTLog::BuildStamp(uint32_t kinds, int level) {
+  std::string out;
+  out.reserve(64);
+  uint64_t tick = 0;
+  if (kinds & (kStampOSTime | kStampAppTime | kStampElapsedTime)) tick = TickCount();
+  uint64_t memory = 0;
+  if (kinds & (kStampMemUsage | kStampMemDelta)) memory = VirtualMemoryUsed();
+  TDateTime now = 0;
+  if (kinds & (kStampDate | kStampTime)) now = Now();
+  for (const StampKindName& kind : kStampKindNames) {
+    if (!(kinds & kind.bit)) continue;
+    if (!out.empty()) out += ' ';
+    switch (kind.bit) {
+      case kStampLevel:
+        AppendLevelField(out, level);
+        break;
+      case kStampDate:
+        out += FormatShortDate(now);
+        break;
+      case kStampTime:
+        out += FormatLongTime(now);
+        break;
+      case kStampOSTime:
+        AppendLast(out, "%09llu", static_cast<unsigned long long>(tick), 9);
+        break;
+      case kStampAppTime: {
+        uint64_t start = 0;
+        g_app_start.compare_exchange_strong(start, tick);
+        start = g_app_start.load();
+        AppendLast(out, "%09llu", static_cast<unsigned long long>(tick - start), 9);
+        break;
+      }
+      case kStampElapsedTime: {
+        uint64_t baseline = elapsed_baseline_.exchange(tick);
+        uint64_t elapsed = baseline == 0 ? 0 : tick - baseline;
+        AppendLast(out, "%6llu", static_cast<unsigned long long>(elapsed), 6);
+        break;
+      }
+      case kStampThreadID:
+        AppendLast(out, "%04X", static_cast<unsigned>(CurrentThreadId()), 16);
+        break;
+      case kStampMemUsage:
+        AppendLast(out, "%9llu", static_cast<unsigned long long>(memory), 9);
+        break;
+      case kStampMemDelta: {
+        int64_t figure = static_cast<int64_t>(memory);
+        int64_t delta = figure - memory_baseline_.exchange(figure);
+        AppendLast(out, "%8lld", static_cast<long long>(delta), 8);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string aTLog::WriteBanner(std::string_view text, char pad) {
+  constexpr size_t kMiddle = 69;
+  uint32_t kinds = (stamp_kind_ & (kStampOSTime | kStampAppTime)) | kStampDate | kStampTime;
+  std::string middle = " ";
+  middle += text;
+  middle += " at ";
+  middle += BuildStamp(kinds, 0);
+  middle += ' ';
+  middle.resize(kMiddle, pad);
+  std::string line(10, pad);
+  line += middle;
+  line += kLineEnd;
+  std::lock_guard hold(lock_);
+  WriteText(line);
+  if (auto_flush_) Flush();
+  return line;
+}
+
+void aTLog::SetMessageLevel(int8_t level) {
+  {
+    std::lock_guard hold(lock_);
+    WriteText("MESSAGE LEVEL SET TO " + std::to_string(level) + "\r\n");
+  }
+  message_level_ = level;
+}
+
+void aTLog::SetDebugLevel(uint8_t level) {
+  {
+    std::lock_guard hold(lock_);
+    WriteText("DEBUG LEVEL SET TO " + std::to_string(level) + "\r\n");
+  }
+  debug_level_ = level;
+}
+
+void aTLog::SetStampKind(uint32_t kinds) {
+  stamp_kind_ = kinds;
+  std::string names;
+  for (const StampKindName& kind : kStampKindNames) {
+    if (!(kinds & kind.bit)) continue;
+    names += names.empty() ? "(" : ",";
+    names += kind.name;
+  }
+  if (!names.empty()) names += ')';
+  std::lock_guard hold(lock_);
+  WriteText("STAMP KIND SET TO " + std::to_string(kinds) + ": " + names + "\r\n");
+}
+
+void aTLog::ChangeStampKind(uint32_t kinds, bool on) {
+  uint32_t current = stamp_kind_;
+  SetStampKind(on ? current | kinds : current & ~kinds);
+}
+
+void aTLog::BeforeWrite(std::string_view, int) {}
+void aTLog::AfterWrite(std::string_view, int) {}
+void aTLog::WriteText(std::string_view) {}
+void aTLog::FlushText() {}
+bool aTLog::CloseOutput() {
+  return true;
+}
+
+void aTLogCon::WriteText(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+aTLog* GlobalLog() {
+  return g_global_log.load(std::memory_order_acquire);
+}
+
+aTLog* SetGlobalLog(aTLog* log) {
+  return g_global_log.exchange(log);
+}
+
+bool FreeGlobalLog() {
+  // Emptied first, so that lines written while the log ends go nowhere.
+  aTLog* log = g_global_log.exchange(nullptr);
+  if (!log) return false;
+  delete log;
+  return true;
+}
+
+std::string_view Log(std::string_view text, int level) {
+  aTLog* log = GlobalLog();
+  return log ? log->Log(text, level) : std::string_view();
+}
+
+std::string_view LogBlock(std::string_view text) {
+  aTLog* log = GlobalLog();
+  return log ? log->LogBlock(text) : std::string_view();
+}
+
+}  // namespace grevik

@@ -1,0 +1,247 @@
+#include "log/log_file.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+#include "platform/process_info.h"
+#include "platform/program_file.h"
+#include "support/eorvo.h"
+#include "support/safe_format.h"
+#include "support/version.h"
+
+namespace grevik {
+namespace {
+
+constexpr TDateTime kNever = 999999.0;
+constexpr int kOpenAttempts = 10;
+
+// Everything up to and including the last "/"; empty for a bare name.
+std::string FolderPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FilePart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Splits a file name at its last dot; the extension keeps the dot.
+void SplitExtension(const std::string& file, std::string* stem, std::string* extension) {
+  size_t dot = file.rfind('.');
+  if (dot == std::string::npos) dot = file.size();
+  *stem = file.substr(0, dot);
+  *extension = file.substr(dot);
+}
+
+// Runs of "/" after the first character become one; a leading pair stays.
+std::string CollapseSlashes(const std::string& path) {
+  if (path.empty()) return path;
+  std::string out(1, path[0]);
+  bool slash = false;
+  for (size_t i = 1; i < path.size(); ++i) {
+    if (path[i] == '/' && slash) continue;
+    slash = path[i] == '/';
+    out += path[i];
+  }
+  return out;
+}
+
+// The first month folder ("[yyyy-mm].log", then "[yyyy-mm]1.log.log", ...) that exists or
+// can be made; the folder itself when none can.
+std::string MonthFolder(const std::string& folder, int year, int month) {
+  char base[32];
+  std::snprintf(base, sizeof base, "[%04d-%02d]", year, month);
+  for (int i = 0; i < 10; ++i) {
+    std::string sub = folder + "/" + base + (i == 0 ? ".log" : std::to_string(i) + ".log.log");
+    if (CreateFolder(sub)) return sub;
+  }
+  return folder;
+}
+
+std::string AlternativeName(const std::string& first, int n) {
+  std::string stem, extension;
+  SplitExtension(FilePart(first), &stem, &extension);
+  return FolderPart(first) + stem + "'(" + std::to_string(n) + ")" + extension;
+}
+
+}  // namespace
+
+std::string BuildLogFileName(const std::string& name, bool by_months, bool by_days, bool by_hours) {
+  return BuildLogFileName(name, by_months, by_days, by_hours, Now());
+}
+
+std::string BuildLogFileName(const std::string& name, bool by_months, bool by_days, bool by_hours,
+                             TDateTime now) {
+  // A bare name never lands in the working folder.
+  std::string folder = FolderPart(name);
+  if (folder.empty() || !CreateFolder(folder)) folder = ProgramFolder();
+  int year, month, day, hour, minute, second, millisecond;
+  DecodeDateTime(now, &year, &month, &day, &hour, &minute, &second, &millisecond);
+  if (by_months) folder = MonthFolder(folder, year, month);
+  std::string file = FilePart(name);
+  if (by_days || by_hours) {
+    std::string stem, extension;
+    SplitExtension(file, &stem, &extension);
+    char date[32];
+    if (by_hours) {
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d=%02d", year, month, day, hour);
+    } else {
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+    }
+    file = stem + "'" + date + extension;
+  }
+  return CollapseSlashes(folder + "/" + file);
+}
+
+aTLogFile::aTLogFile(const std::string& name, bool open)
+    : configured_name_(name), current_file_name_(BuildLogFileName(name, false, false, false)) {
+  if (open) {
+    std::string file_name = configured_name_;
+    OpenOutput(file_name, true, false);
+  }
+}
+
+aTLogFile::~aTLogFile() {
+  std::lock_guard hold(lock_);
+  try {
+    WriteBanner("LOGGING SESSION FINISHED", '=');
+    WriteText("\r\n");
+  } catch (...) {
+  }
+  CloseOutput();
+}
+
+bool aTLogFile::OpenOutput(std::string& file_name, bool rebuild_name, bool continuation) {
+  std::lock_guard hold(lock_);
+  if (file_) return true;
+  // Never while opening: the header written below must not start a switch.
+  switch_time_ = kNever;
+  if (rebuild_name) {
+    file_name = BuildLogFileName(file_name, by_months_, by_days_, by_hours_, clock_());
+  }
+  const std::string first = file_name;
+  auto file = std::make_shared<SharedWriteFile>();
+  for (int attempt = 1;; ++attempt) {
+    int error = 0;
+    if (file->Open(file_name, append_, direct_write_, &error)) break;
+    if (error != kSharingViolation || !try_another_name_) {
+      throw EORVO("Can't open log file\r\nName=" + file_name + "\r\nError=" + std::to_string(error),
+                  1);
+    }
+    if (attempt >= kOpenAttempts) {
+      throw EORVO("Amount of attempts to open log file has been expired\r\nLast tried name = " +
+                      file_name + "\r\nLast error = " + std::to_string(error),
+                  1);
+    }
+    file_name = AlternativeName(first, attempt);
+  }
+  file_ = std::move(file);
+  current_file_name_ = file_name;
+  WriteSessionHeader(continuation);
+  switch_time_ = NextSwitchTime(clock_());
+  return true;
+}
+
+void aTLogFile::WriteSessionHeader(bool continuation) {
+  const char* text = continuation ? "logging session, continuation" : "LOGGING SESSION STARTED";
+  WriteBanner(SafeFormat("%s (%d/%d/%d)", text, static_cast<int>(MessageLevel()),
+                         static_cast<int>(DebugLevel()), StampKind()),
+              continuation ? '.' : '=');
+  WriteRaw("MODULE: " + ProgramFileName() + ", file version: " + VersionText(ProgramVersion()) +
+           "\r\n");
+  char thread[40];
+  std::snprintf(thread, sizeof thread, "MAIN THREAD ID: %08X\r\n",
+                static_cast<unsigned>(CurrentThreadId()));
+  WriteRaw(thread);
+}
+
+// The next period boundary after now; a shorter period overrides a longer one.
+TDateTime aTLogFile::NextSwitchTime(TDateTime now) const {
+  int year, month, day, hour, minute, second, millisecond;
+  DecodeDateTime(now, &year, &month, &day, &hour, &minute, &second, &millisecond);
+  TDateTime next = kNever;
+  if (by_months_) EncodeDate(month == 12 ? year + 1 : year, month % 12 + 1, 1, &next);
+  TDateTime midnight = 0;
+  if ((by_days_ || by_hours_) && EncodeDate(year, month, day, &midnight)) {
+    if (by_days_) next = midnight + 1;
+    if (by_hours_) next = midnight + (hour + 1) / 24.0;
+  }
+  return next;
+}
+
+void aTLogFile::WriteText(std::string_view text) {
+  // A line stamped at the boundary itself belongs to the new period.
+  if (switch_time_ < kNever) {
+    TDateTime now = clock_();
+    if (now >= switch_time_) {
+      try {
+        SwitchFile(now);
+      } catch (...) {
+        return;  // the log stays closed and drops this and every later line
+      }
+    }
+  }
+  WriteRaw(text);
+}
+
+void aTLogFile::SwitchFile(TDateTime now) {
+  std::string old_name = current_file_name_;
+  std::string new_name = BuildLogFileName(configured_name_, by_months_, by_days_, by_hours_, now);
+  WriteRaw("...next file is: " + new_name + "\r\n");
+  CloseOutput();
+  OpenOutput(new_name, false, true);
+  WriteRaw("...previous file is: " + old_name + "\r\n");
+}
+
+void aTLogFile::WriteRaw(std::string_view text) {
+  if (file_) file_->Write(text.data(), text.size());
+}
+
+void aTLogFile::FlushText() {
+  std::lock_guard hold(lock_);
+  if (file_) file_->Flush();
+}
+
+bool aTLogFile::CloseOutput() {
+  std::lock_guard hold(lock_);
+  if (!file_) return true;
+  // A file shared with another log stays open for it.
+  bool closed = file_.use_count() > 1 || file_->Close();
+  file_.reset();
+  return closed;
+}
+
+void aTLogFile::SetPeriods(bool by_months, bool by_days, bool by_hours) {
+  std::lock_guard hold(lock_);
+  by_months_ = by_months;
+  by_days_ = by_days;
+  by_hours_ = by_hours;
+}
+
+std::string aTLogFile::CurrentFileName() const {
+  std::lock_guard hold(lock_);
+  return current_file_name_;
+}
+
+bool aTLogFile::IsOpen() const {
+  std::lock_guard hold(lock_);
+  return file_ != nullptr;
+}
+
+void aTLogFile::ShareFileOf(aTLogFile& other) {
+  std::shared_ptr<SharedWriteFile> file;
+  {
+    std::lock_guard hold(other.lock_);
+    file = other.file_;
+  }
+  std::lock_guard hold(lock_);
+  file_ = std::move(file);
+}
+
+void aTLogFile::SetClock(std::function<TDateTime()> clock) {
+  std::lock_guard hold(lock_);
+  clock_ = std::move(clock);
+}
+
+}  // namespace grevik

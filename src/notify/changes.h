@@ -1,0 +1,64 @@
+// TChanges: a change queue (targeted or broadcast), owning its changes. The changes wait per
+// subscription in publication order, and each publisher's are indexed as well, so a poll, an
+// unsubscription and a publisher's disconnect touch only their own changes however many wait
+// for others. Every operation is called with RegistryLock held.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "notify/change_item.h"
+#include "notify/subscribes.h"
+#include "registry/clients.h"
+
+namespace grevik {
+
+class TChanges {
+ public:
+  // One subscription's changes by ID, so in publication order.
+  using Queue = std::map<int32_t, std::unique_ptr<TChangeItem>>;
+
+  TChanges() = default;
+  TChanges(const TChanges&) = delete;
+  TChanges& operator=(const TChanges&) = delete;
+
+  int Count() const { return count_; }
+  // The last ID handed out; 0 before the first change.
+  int32_t LastID() const { return last_id_; }
+
+  // Appends a copy for the subscription with the next ID, created now.
+  TChangeItem& Add(int32_t subscribe_id, int32_t client_id, int32_t id1, int32_t id2,
+                   std::string param_str);
+  // The changes waiting for the subscription; empty when there are none.
+  const Queue& QueueOf(int32_t subscribe_id) const;
+  // Removes the changes waiting for the subscription and hands them over, newest first.
+  std::vector<std::unique_ptr<TChangeItem>> TakeSubscribeChanges(int32_t subscribe_id);
+
+  // Frees and removes every change waiting for the subscription.
+  void RemoveSubscribeChanges(int32_t subscribe_id);
+  // Frees and removes every change that the client published.
+  void RemoveClientChanges(int32_t client_id);
+
+ private:
+  std::unordered_map<int32_t, Queue> by_subscribe_;
+  // Per publisher its changes by ID; not owned.
+  std::unordered_map<int32_t, std::map<int32_t, TChangeItem*>> by_client_;
+  int count_ = 0;
+  int32_t last_id_ = 0;
+};
+
+// Removes the subscription with that ID from the list and its waiting changes from the
+// queue, then touches the caller's record; nothing happens when there is no such subscription.
+void DropSubscribe(TClients& clients, TSubscribes& subscribes, TChanges& changes,
+                   const Connection& caller, int32_t id);
+
+// Makes every disconnect remove the client's subscriptions from the list and the changes it
+// published from the queue. Call once for the targeted and once for the broadcast pair at
+// start-up; both must outlive every disconnect of clients.
+void RemoveNotifyOnDisconnect(TClients& clients, TSubscribes& subscribes, TChanges& changes);
+
+}  // namespace grevik

@@ -1,0 +1,19 @@
+// Opening a file named relative to a folder without ever leaving that folder, for serving
+// files to the network.
+#pragma once
+
+#include <string>
+
+namespace grevik {
+
+// Opens for reading the regular file that relative names below folder (leading "/" ignored)
+// and returns its descriptor, or -1. A path that would leave the folder, through ".." or
+// through a symbolic link, is refused before anything outside is opened; absolute links
+// count as leaving. The folder is looked up anew on every call.
+int OpenFileInside(const std::string& folder, const std::string& relative);
+
+// The same check by canonical paths (realpath), for kernels without openat2: the file's
+// resolved path must lie inside the folder's; absolute links that stay inside are followed.
+int OpenFileInsideByRealPath(const std::string& folder, const std::string& relative);
+
+}  // namespace grevik

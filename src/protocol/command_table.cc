@@ -1,0 +1,54 @@
+#include "protocol/command_table.h"
+
+#include <mutex>
+#include <utility>
+
+#include "log/log.h"
+#include "protocol/registry_lock.h"
+#include "support/ansi.h"
+
+namespace grevik {
+namespace {
+
+// The word alone or followed by one space, compared by the ANSI case rules.
+bool StartsWithWord(std::string_view line, std::string_view word) {
+  if (line.size() < word.size()) return false;
+  if (line.size() > word.size() && line[word.size()] != ' ') return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (AnsiUpperChar(line[i]) != AnsiUpperChar(word[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CommandTable::Add(std::string word, CommandHandler handler, std::string stop_text) {
+  if (stop_text.empty()) stop_text = "STOP : command " + word;
+  commands_.push_back({std::move(word), std::move(handler), std::move(stop_text)});
+}
+
+const CommandTable::Command* CommandTable::Match(std::string_view line,
+                                                 std::string_view* request) const {
+  for (const Command& command : commands_) {
+    if (StartsWithWord(line, command.word)) {
+      *request = line.size() > command.word.size() ? line.substr(command.word.size() + 1)
+                                                   : std::string_view();
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+void CommandTable::Run(const Command& command, Connection& connection, std::string_view request) {
+  if (LogWants(7)) LogTrace(">>>>> START : command " + command.word);
+  try {
+    std::lock_guard lock(RegistryLock());
+    command.handler(connection, request);
+  } catch (...) {
+    LogTrace(command.stop_text);
+    throw;
+  }
+  LogTrace(command.stop_text);
+}
+
+}  // namespace grevik

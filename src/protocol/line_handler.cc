@@ -1,0 +1,60 @@
+#include "protocol/line_handler.h"
+
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "log/log.h"
+#include "protocol/registry_lock.h"
+#include "protocol/reply.h"
+#include "protocol/sealing.h"
+
+namespace grevik {
+namespace {
+
+// Opens, logs and checks the line under RegistryLock; *opened is empty when nothing opened.
+bool OpenAndCheck(const AccessCheck& check, Connection& connection, std::string_view line,
+                  std::string* opened) {
+  std::lock_guard lock(RegistryLock());
+  try {
+    *opened = OpenCommandLine(line);
+  } catch (const std::exception& e) {
+    LogTrace(e.what());
+    opened->clear();
+  }
+  LogTraffic(&connection, " IN=", *opened);
+  if (LogWants(7)) LogTrace("RAW SEQ=" + *opened);
+  return check(connection);
+}
+
+// Runs the command the line names; false when none does.
+bool RunMatched(const CommandTable& table, Connection& connection, std::string_view line) {
+  std::string_view request;
+  const CommandTable::Command* command = table.Match(line, &request);
+  if (command == nullptr) return false;
+  CommandTable::Run(*command, connection, request);
+  return true;
+}
+
+}  // namespace
+
+void HandleLine(const CommandTable& table, const AccessCheck& check, Connection& connection,
+                std::string_view line) {
+  if (line.empty()) return;
+
+  // Enciphered path: a plain line opens to the empty text and runs nothing here.
+  std::string opened;
+  if (OpenAndCheck(check, connection, line, &opened) && !opened.empty()) {
+    RunMatched(table, connection, opened);
+  }
+
+  // Plain path: an enciphered line names no command and only leaves its log line.
+  if (!RunMatched(table, connection, line) && LogWants(7)) {
+    std::string text = "IdTCPServerNoCommandHandler AData=";
+    text += line;
+    std::lock_guard lock(RegistryLock());
+    LogTrace(text);
+  }
+}
+
+}  // namespace grevik

@@ -1,0 +1,12 @@
+#include "protocol/registry_lock.h"
+
+namespace grevik {
+
+std::recursive_mutex& RegistryLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+int64_t TrafficCounter = 0;
+
+}  // namespace grevik

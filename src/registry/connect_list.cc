@@ -1,0 +1,51 @@
+#include "registry/connect_list.h"
+
+#include "log/log.h"
+#include "log/log_file.h"
+#include "registry/client_text.h"
+#include "registry/clients.h"
+#include "support/ansi.h"
+#include "support/param_text.h"
+#include "support/safe_format.h"
+#include "support/settings.h"
+
+namespace grevik {
+
+std::string ConnectListPayload(const TClients& clients) {
+  constexpr int kMaxPairs = 100;
+  std::string payload = SafeFormat(" Clients.Count=%d ", clients.Count());
+  std::string key;
+  std::string value;
+  for (int i = clients.Count() - 1; i >= 0; --i) {
+    const std::string text = ClientRecordText(clients.Item(i));
+    payload += "\r\n";
+    for (int j = 1; j <= kMaxPairs && PairAt(text, j, &key, &value); ++j) {
+      payload += key;
+      payload += '=';
+      payload += value;
+      payload += ";\t";
+    }
+  }
+  return payload;
+}
+
+void ExportConnectList(const TClients& clients) {
+  LogTrace(">>>>> START : ExportConnectList");
+  struct StopLine {
+    ~StopLine() { LogTrace("STOP : ExportConnectList"); }
+  } stop;
+  const std::string payload = ConnectListPayload(clients);
+  if (LogWants(4)) LogNote(SafeFormat("CONNECT_LIST=%s", payload));
+  WriteConnectListFile(payload);
+}
+
+void WriteConnectListFile(const std::string& payload) {
+  std::string name = Trim(ReadIniString("general", "ConnectListFile", "ConnectList.txt"));
+  if (name.empty()) return;
+  aTLogFile file(name, false);
+  file.SetAppend(false);
+  file.OpenOutput(name, true, false);
+  file.LogBlock(payload);
+}
+
+}  // namespace grevik

@@ -1,0 +1,34 @@
+#include "registry/traffic_file.h"
+
+#include "platform/files.h"
+
+namespace grevik {
+
+std::string SafeFileNamePart(std::string_view name) {
+  std::string safe(name);
+  for (size_t i = 0; i < safe.size(); ++i) {
+    const char c = safe[i];
+    const bool dot_run =
+        c == '.' && ((i > 0 && name[i - 1] == '.') || (i + 1 < name.size() && name[i + 1] == '.'));
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32 || dot_run) safe[i] = '_';
+  }
+  return safe;
+}
+
+std::string TrafficFileName(std::string_view comp_name, int32_t id) {
+  std::string digits = std::to_string(static_cast<uint32_t>(id) % 10000);
+  digits.insert(0, 4 - digits.size(), '0');
+  return "LOGS/" + SafeFileNamePart(comp_name) + digits + ".log";
+}
+
+void TrafficFile::WriteTrafficLine(std::string_view line) {
+  const std::string name = TrafficFileName(client_.CompName, client_.ID);
+  if (!file_.IsOpen() || name != open_name_) {
+    file_.Close();
+    if (!CreateFolder("LOGS") || !file_.Open(name)) return;
+    open_name_ = name;
+  }
+  file_.Write(line);
+}
+
+}  // namespace grevik

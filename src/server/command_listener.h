@@ -1,0 +1,66 @@
+// The command listener: TCP bindings that accept command connections forever, each served by a
+// Session on a strand of its own, until the listener is deactivated.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/session.h"
+
+namespace grevik {
+
+// Items of a comma text: separated by commas or blanks, double quotes around an item with
+// blanks ("a, b" and a "b c" give a and b c).
+std::vector<std::string> SplitCommaText(const std::string& text);
+
+class CommandListener {
+ public:
+  CommandListener(boost::asio::io_context& io, ConnectionEvents& events);
+  ~CommandListener();
+  CommandListener(const CommandListener&) = delete;
+  CommandListener& operator=(const CommandListener&) = delete;
+
+  // Replaces the bindings by one per item of the host text, all at port. With none, activation
+  // binds all local IPv4 addresses at port.
+  void SetBindings(const std::string& tcp_host, int port);
+  // Opens every binding and starts accepting. Throws std::runtime_error when one cannot be
+  // opened; none stays open then.
+  void Activate();
+  // Closes the bindings and every open connection, and waits until each connection has run its
+  // disconnect event. Call while the io_context runs, from a thread that does not run it.
+  void Deactivate();
+
+  // The addresses actually bound (port 0 resolved).
+  std::vector<boost::asio::ip::tcp::endpoint> LocalEndpoints() const;
+
+ private:
+  struct Binding;
+
+  void Accept(Binding& binding);
+  void RetryAccept(Binding& binding);
+  // Counts down one armed accept, retry or close; false when the listener is stopping.
+  bool OperationDone();
+  void StartSession(boost::asio::ip::tcp::socket socket);
+  void SessionFinished(Session* session);
+
+  boost::asio::io_context& io_;
+  ConnectionEvents& events_;
+  int port_ = 0;
+  std::vector<std::string> hosts_;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+
+  // Open sessions and armed operations on the bindings, so that deactivation can wait for all.
+  std::mutex mutex_;
+  std::condition_variable all_done_;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
+  int pending_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace grevik

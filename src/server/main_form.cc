@@ -1,0 +1,144 @@
+#include "server/main_form.h"
+
+#include <mutex>
+
+#include "log/log.h"
+#include "protocol/registry_lock.h"
+#include "protocol/reply.h"
+#include "protocol/sealing.h"
+#include "registry/access_list.h"
+#include "support/safe_format.h"
+#include "support/settings.h"
+
+namespace grevik {
+
+namespace {
+
+constexpr char kDefaultCommandKey[] = "PELLARO";
+
+template <typename Commands>
+void AddCommand(CommandTable& table, const char* word, Commands& commands,
+                void (Commands::*handler)(Connection&, std::string_view),
+                std::string stop_text = {}) {
+  table.Add(
+      word,
+      [&commands, handler](Connection& connection, std::string_view request) {
+        (commands.*handler)(connection, request);
+      },
+      std::move(stop_text));
+}
+
+}  // namespace
+
+TForm1::TForm1(boost::asio::io_context& io, OperatorView& view)
+    : view_(view),
+      clients_(view),
+      registry_commands_(clients_),
+      lock_commands_(clients_, locks_),
+      lock2_commands_(clients_, locks2_),
+      notify_commands_(clients_, subscribes_, changes_),
+      notify_all_commands_(clients_, subscribes_all_, changes_all_),
+      listener_(io, *this),
+      http_(io) {
+  // A client's holdings go with it: locks first, then subscriptions and published changes.
+  RemoveLocksOnDisconnect(clients_, locks_);
+  RemoveLocksOnDisconnect(clients_, locks2_);
+  RemoveNotifyOnDisconnect(clients_, subscribes_, changes_);
+  RemoveNotifyOnDisconnect(clients_, subscribes_all_, changes_all_);
+  access_check_ = [this](Connection& connection) {
+    return CheckThread(clients_, connection, false);
+  };
+  BuildCommandTable();
+}
+
+// The protocol's matching order.
+void TForm1::BuildCommandTable() {
+  AddCommand(commands_, "BYE", registry_commands_, &RegistryCommands::Bye);
+  AddCommand(commands_, "PING", registry_commands_, &RegistryCommands::Ping);
+  AddCommand(commands_, "HELO", registry_commands_, &RegistryCommands::Helo);
+  AddCommand(commands_, "LOCK", lock_commands_, &LockCommands::Lock);
+  AddCommand(commands_, "UNLOCK", lock_commands_, &LockCommands::Unlock);
+  AddCommand(commands_, "SUBSCRIBE", notify_commands_, &NotifyCommands::Subscribe);
+  AddCommand(commands_, "UNSUBSCRIBE", notify_commands_, &NotifyCommands::Unsubscribe);
+  AddCommand(commands_, "CHANGE", notify_commands_, &NotifyCommands::Change);
+  AddCommand(commands_, "ISCHANGE", notify_commands_, &NotifyCommands::IsChange);
+  AddCommand(commands_, "SUBSCRIBE_ALL", notify_all_commands_, &NotifyAllCommands::SubscribeAll);
+  AddCommand(commands_, "UNSUBSCRIBE_ALL", notify_all_commands_,
+             &NotifyAllCommands::UnsubscribeAll);
+  AddCommand(commands_, "CHANGE_ALL", notify_all_commands_, &NotifyAllCommands::ChangeAll);
+  AddCommand(commands_, "ISCHANGE_ALL", notify_all_commands_, &NotifyAllCommands::IsChangeAll);
+  AddCommand(commands_, "CONNECT_LIST", registry_commands_, &RegistryCommands::ConnectList);
+  AddCommand(commands_, "LOCK2", lock2_commands_, &Lock2Commands::Lock2);
+  AddCommand(commands_, "UNLOCK2", lock2_commands_, &Lock2Commands::Unlock2);
+  AddCommand(commands_, "UPDLOCK2", lock2_commands_, &Lock2Commands::UpdLock2);
+  AddCommand(commands_, "LOCK_LIST", lock_commands_, &LockCommands::LockList);
+  AddCommand(commands_, "LOCK2_LIST", lock2_commands_, &Lock2Commands::Lock2List);
+  AddCommand(commands_, "HELO_UPD", registry_commands_, &RegistryCommands::HeloUpd,
+             kHeloUpdStopText);
+  AddCommand(commands_, "KEEP_ALIVE", registry_commands_, &RegistryCommands::KeepAlive);
+  AddCommand(commands_, "GETVERSION", registry_commands_, &RegistryCommands::GetVersion);
+}
+
+void TForm1::FormCreate() {
+  // The SERVER section always comes from grevik.ini; every other section from IniFileName,
+  // which is the same file unless the program file was renamed.
+  const std::string server_settings = FindSettingsFile("grevik.ini");
+  SetIniFileName(DefaultIniFileName());
+
+  // The maintenance thread starts here: the tables exist, the listener is not open yet.
+
+  ReadServerSettings(server_settings);
+  LogMessage("TCPHost=" + tcp_host_);
+  LogMessage("TCPPort=" + std::to_string(tcp_port_));
+  listener_.SetBindings(tcp_host_, tcp_port_);
+  listener_.Activate();
+  LogMessage("Server starting OK ...");
+
+  http_.StartHTTPServer();
+
+  view_.UpdateStatusBar();
+  std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+  TrafficCounter = 0;
+}
+
+// Read once, with the profile reader only.
+void TForm1::ReadServerSettings(const std::string& file) {
+  tcp_host_ = ReadProfileString("SERVER", "TCPHost", "", file);
+  tcp_port_ = ReadProfileInteger("SERVER", "TCPPort", 0, file);
+  keep_alive_timeout_ = ReadProfileInteger("SERVER", "KeepAliveTimeOut", 0, file);
+  check_for_graceful_disconnect_ =
+      ReadProfileInteger("SERVER", "CheckForGracefulDisconnect", 0, file) == 1;
+  // Shared with every client; an empty value would lock them all out, so it keeps the default.
+  std::string command_key = ReadProfileString("SERVER", "CommandKey", kDefaultCommandKey, file);
+  SetCommandKey(command_key.empty() ? kDefaultCommandKey : command_key);
+}
+
+void TForm1::FormDestroy() {
+  // The maintenance thread is stopped and waited for here, before the listener closes.
+  listener_.Deactivate();
+  http_.Stop();
+}
+
+void TForm1::IdTCPServerConnect(Connection& connection) {
+  CheckThread(clients_, connection, true);
+}
+
+void TForm1::IdTCPServerExecute(Connection& connection, std::string_view line) {
+  HandleLine(commands_, access_check_, connection, line);
+}
+
+void TForm1::IdTCPServerException(Connection& connection, const std::string& message) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    LogTraffic(&connection, "EXCEPTION ", message);
+  }
+  LogDebug("***** EXCEPTION ***** ");
+  LogDebug(SafeFormat("Exception.Message  =%s", message));
+  clients_.DisconnectClient(&connection, true);
+}
+
+void TForm1::IdTCPServerDisconnect(Connection& connection) {
+  clients_.DisconnectClient(&connection, true);
+}
+
+}  // namespace grevik

@@ -1,0 +1,77 @@
+// TForm1: the server's main object. It owns the client registry, the command table and the
+// command listener from its creation to the end of the process, and handles the listener's
+// connection events.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <string>
+#include <string_view>
+
+#include "http/http_server.h"
+#include "locks/lock2_commands.h"
+#include "locks/lock_commands.h"
+#include "locks/locks.h"
+#include "locks/locks2.h"
+#include "notify/changes.h"
+#include "notify/notify_all_commands.h"
+#include "notify/notify_commands.h"
+#include "notify/subscribes.h"
+#include "protocol/command_table.h"
+#include "protocol/line_handler.h"
+#include "registry/clients.h"
+#include "registry/operator_view.h"
+#include "registry/registry_commands.h"
+#include "server/command_listener.h"
+#include "server/session.h"
+
+namespace grevik {
+
+class TForm1 : public ConnectionEvents {
+ public:
+  // Builds the tables and the command table; the listener stays closed until FormCreate.
+  TForm1(boost::asio::io_context& io, OperatorView& view);
+
+  // Reads the SERVER settings and opens the command listener. Throws std::runtime_error when
+  // the listener cannot be activated; the tables stay usable and the process may run on.
+  void FormCreate();
+  // Closes both listeners; every open connection runs its disconnect handling first. Call
+  // while the io_context runs, from a thread that does not run it.
+  void FormDestroy();
+
+  void IdTCPServerConnect(Connection& connection) override;
+  void IdTCPServerExecute(Connection& connection, std::string_view line) override;
+  void IdTCPServerException(Connection& connection, const std::string& message) override;
+  void IdTCPServerDisconnect(Connection& connection) override;
+
+ private:
+  void BuildCommandTable();
+  void ReadServerSettings(const std::string& file);
+
+  OperatorView& view_;
+  // The tables, in the order they are made.
+  TClients clients_;
+  TLocks locks_;
+  TLocks2 locks2_;
+  TSubscribes subscribes_;
+  TSubscribes subscribes_all_;
+  TChanges changes_;
+  TChanges changes_all_;
+
+  RegistryCommands registry_commands_;
+  LockCommands lock_commands_;
+  Lock2Commands lock2_commands_;
+  NotifyCommands notify_commands_;
+  NotifyAllCommands notify_all_commands_;
+  CommandTable commands_;
+  AccessCheck access_check_;
+  CommandListener listener_;
+  THttpServer http_;
+
+  // SERVER settings, read once by FormCreate; the last two steer the maintenance cycle.
+  std::string tcp_host_;
+  int tcp_port_ = 0;
+  int keep_alive_timeout_ = 0;
+  bool check_for_graceful_disconnect_ = false;
+};
+
+}  // namespace grevik

@@ -1,0 +1,196 @@
+#include "server/session.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+
+#include "platform/socket_probe.h"
+
+namespace grevik {
+
+namespace {
+
+constexpr char kLineTooLong[] = "Max line length exceeded.";
+constexpr char kPeerClosed[] = "Connection Closed Gracefully.";
+constexpr char kOutputTooLarge[] = "Max unsent reply size exceeded.";
+
+// Dotted IPv4 text also for clients reaching an IPv6 binding through an IPv4-mapped address.
+boost::asio::ip::address PlainAddress(const boost::asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6());
+  }
+  return address;
+}
+
+}  // namespace
+
+Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished)
+    : socket_(std::move(socket)), events_(events), finished_(std::move(finished)) {
+  boost::system::error_code error;
+  boost::asio::ip::tcp::endpoint remote = socket_.remote_endpoint(error);
+  if (!error) {
+    peer_ip_ = PlainAddress(remote.address()).to_string();
+    peer_port_ = remote.port();
+  }
+  probe_fd_ = socket_.native_handle();
+}
+
+Session::~Session() = default;
+
+template <typename Handler>
+void Session::Post(Handler handler) {
+  boost::asio::post(socket_.get_executor(),
+                    [self = shared_from_this(), handler = std::move(handler)] { handler(*self); });
+}
+
+void Session::Start() {
+  Post([](Session& self) {
+    if (self.ended_) return;
+    try {
+      self.events_.IdTCPServerConnect(self);
+    } catch (const std::exception& e) {
+      self.Fail(e.what(), false);
+      return;
+    }
+    if (self.open_) self.Read();
+  });
+}
+
+void Session::Read() {
+  socket_.async_read_some(boost::asio::buffer(chunk_),
+                          [self = shared_from_this()](const boost::system::error_code& error,
+                                                      size_t size) { self->OnRead(error, size); });
+}
+
+void Session::OnRead(const boost::system::error_code& error, size_t size) {
+  if (ended_ || !open_) return;
+  if (error) {
+    Fail(error == boost::asio::error::eof ? kPeerClosed : error.message(), true);
+    return;
+  }
+  input_.append(chunk_, size);
+  if (HandleLines()) Read();
+}
+
+bool Session::HandleLines() {
+  size_t start = 0;
+  for (size_t end; open_ && (end = input_.find('\n', start)) != std::string::npos;) {
+    if (end - start > kMaxLineLength) {
+      Fail(kLineTooLong, false);
+      return false;
+    }
+    std::string_view line(input_.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+    if (line.empty()) continue;
+    try {
+      events_.IdTCPServerExecute(*this, line);
+    } catch (const std::exception& e) {
+      Fail(e.what(), false);
+      return false;
+    } catch (...) {
+      Fail("Unknown exception", false);
+      return false;
+    }
+  }
+  if (!open_) return false;
+  input_.erase(0, start);
+  if (input_.size() > kMaxLineLength) {
+    Fail(kLineTooLong, false);
+    return false;
+  }
+  return true;
+}
+
+void Session::SendLine(std::string_view line) {
+  bool start_writing = false;
+  bool overflow = false;
+  {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    if (overflowed_ || !open_) return;
+    queued_.append(line);
+    queued_.append("\r\n");
+    unsent_ += line.size() + 2;
+    if (unsent_ > kMaxUnsentBytes) {
+      overflowed_ = overflow = true;
+    } else if (!writing_) {
+      writing_ = start_writing = true;
+    }
+  }
+  if (overflow) {
+    Post([](Session& self) { self.Fail(kOutputTooLarge, false); });
+  } else if (start_writing) {
+    Post([](Session& self) { self.Write(); });
+  }
+}
+
+void Session::Write() {
+  {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    if (ended_ || queued_.empty()) {
+      writing_ = false;
+      return;
+    }
+    in_flight_.swap(queued_);
+    queued_.clear();
+  }
+  boost::asio::async_write(
+      socket_, boost::asio::buffer(in_flight_),
+      [self = shared_from_this()](const boost::system::error_code& error, size_t size) {
+        self->OnWrite(error, size);
+      });
+}
+
+void Session::OnWrite(const boost::system::error_code& error, size_t size) {
+  if (ended_) return;
+  if (error) {
+    Fail(error.message(), true);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    unsent_ -= size;
+  }
+  in_flight_.clear();
+  Write();
+}
+
+void Session::Close() {
+  if (!open_.exchange(false)) return;
+  Post([](Session& self) { self.End(); });
+}
+
+bool Session::PeerHasClosed() {
+  std::lock_guard<std::mutex> lock(probe_mutex_);
+  return probe_fd_ < 0 || SocketPeerHasClosed(probe_fd_);
+}
+
+void Session::Fail(const std::string& message, bool socket_gone) {
+  if (ended_) return;
+  if (socket_gone) open_ = false;
+  try {
+    events_.IdTCPServerException(*this, message);
+  } catch (const std::exception&) {
+    // The error handler has no one left to tell.
+  }
+  End();
+}
+
+void Session::End() {
+  if (ended_) return;
+  ended_ = true;
+  open_ = false;
+  {
+    std::lock_guard<std::mutex> lock(probe_mutex_);
+    probe_fd_ = -1;
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+  }
+  try {
+    events_.IdTCPServerDisconnect(*this);
+  } catch (const std::exception&) {
+    // As above: the connection is gone either way.
+  }
+  if (finished_) finished_(this);
+}
+
+}  // namespace grevik

@@ -1,0 +1,49 @@
+// The two readings of a settings file's text, and the edit behind a settings write.
+//
+// The profile reading follows the Windows profile rules: a section starts at a line "[name]"
+// (text after the first "]" ignored), keys and names are trimmed, a value loses one pair of
+// matching double or single quotes and is cut at 2047 characters, lines starting with ";"
+// are comments. The whole-file reading takes a section only from a line that is "[name]"
+// as a whole and keeps values verbatim. Both ignore lines without "=" and lines before the
+// first section; lookups take the first section and the first key, without ASCII case.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grevik {
+
+struct IniEntry {
+  std::string key;
+  std::string value;
+};
+
+struct IniSection {
+  std::string name;
+  std::vector<IniEntry> entries;  // file order
+};
+
+using IniSections = std::vector<IniSection>;
+
+IniSections ParseProfile(std::string_view text);
+IniSections ParseWholeFile(std::string_view text);
+
+// The first section of that name; nullptr when there is none.
+const IniSection* FindSection(const IniSections& sections, std::string_view name);
+// The value of the first key of that name in the first section of that name; nullptr when
+// either is missing.
+const std::string* FindValue(const IniSections& sections, std::string_view section,
+                             std::string_view key);
+
+// The text with key set to value in the first section of that name (by the profile rules):
+// the key's first line is replaced, or a line is added after the section's last line, or
+// the section is added at the end. Other lines stay byte for byte; new lines end in CR LF.
+// A line break in value ends it, so that a value cannot add lines of its own.
+std::string IniWithValue(std::string_view text, std::string_view section, std::string_view key,
+                         std::string_view value);
+
+// Decimal, or hexadecimal after "0x"/"0X"; false for anything else or beyond 32 bits.
+bool ParseIniInteger(std::string_view text, int* out);
+
+}  // namespace grevik

@@ -1,0 +1,73 @@
+// Surroundings of the lock command tests: a registry of fake connections in a temporary
+// folder, a captured log, and calls that answer the opened replies they caused.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/capture_log.h"
+#include "protocol/fake_connection.h"
+#include "protocol/reply.h"
+#include "protocol/sealing.h"
+#include "registry/clients.h"
+#include "registry/registry_env.h"
+#include "support/param_text.h"
+
+namespace grevik {
+
+// The text with the current time that it carries under NOW taken out.
+inline std::string WithoutNow(const std::string& text) {
+  const std::string now = "&NOW=" + GetStr(text, "NOW");
+  const size_t at = text.find(now);
+  return at == std::string::npos ? text : text.substr(0, at) + text.substr(at + now.size());
+}
+
+class LockCommandsEnv : public ::testing::Test {
+ protected:
+  // The RID and TIME that every request of Call carries.
+  static constexpr std::string_view kStamp = "&RID=3&TIME=20240305140709";
+
+  FakeConnection& Connect() {
+    connections_.push_back(std::make_unique<FakeConnection>());
+    return *connections_.back();
+  }
+  // A connection with a client record.
+  FakeConnection& Register(const std::string& comp_name) {
+    FakeConnection& connection = Connect();
+    TClientItem& client = clients_.Add(&connection);
+    client.CompName = comp_name;
+    client.Login = "user-" + comp_name;
+    return connection;
+  }
+  TClientItem& Client(const FakeConnection& connection) {
+    return *clients_.ClientOfConnection(&connection);
+  }
+
+  // Runs the handler on keys + kStamp and answers the replies it sent, opened.
+  template <typename Commands>
+  std::vector<std::string> Call(Commands& commands,
+                                void (Commands::*handler)(Connection&, std::string_view),
+                                FakeConnection& connection, const std::string& keys) {
+    const std::string request = keys + std::string(kStamp);
+    const size_t before = connection.Sent().size();
+    (commands.*handler)(connection, request);
+    const std::vector<std::string> sent = connection.Sent();
+    std::vector<std::string> replies;
+    for (size_t i = before; i < sent.size(); ++i) {
+      replies.push_back(OpenCommandLine(sent[i], ReplyKeyText(request)));
+    }
+    return replies;
+  }
+
+  RegistryEnv env_;
+  CaptureLog log_;
+  NullOperatorView view_;
+  std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
+  TClients clients_{view_};
+};
+
+}  // namespace grevik

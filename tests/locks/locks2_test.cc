@@ -1,0 +1,93 @@
+#include "locks/locks2.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/fake_connection.h"
+
+namespace grevik {
+namespace {
+
+struct Request {
+  int32_t int1;
+  int32_t int2;
+  TDateTime date1;
+  TDateTime date2;
+  int32_t schema;
+  int32_t excluded;
+};
+
+class Locks2Test : public ::testing::Test {
+ protected:
+  Locks2Test() { owner_.connection = &connection_; }
+
+  TLock2Item& Add(int32_t schema, int32_t int1, int32_t int2, TDateTime date1, TDateTime date2) {
+    return locks2_.AddLock([&](TLock2Item& lock) {
+      lock.Client = &owner_;
+      lock.Schema = schema;
+      lock.Int1 = int1;
+      lock.Int2 = int2;
+      lock.Date1 = date1;
+      lock.Date2 = date2;
+    });
+  }
+  int32_t Conflict(const Request& r) const {
+    const TLock2Item* lock =
+        locks2_.FindConflict(r.int1, r.int2, r.date1, r.date2, r.schema, r.excluded);
+    return lock ? lock->ID : 0;
+  }
+
+  FakeConnection connection_;
+  TClientItem owner_;
+  TLocks2 locks2_;
+};
+
+TEST_F(Locks2Test, ClosedIntervalsOfTheSameObjectConflict) {
+  Add(1, 10, 3, 5, 8);    // 1
+  Add(1, 10, 0, 20, 30);  // 2: every Int2 of Int1 10
+  Add(2, 10, 3, 5, 8);    // 3
+  Add(1, 10, 3, 5, 8);    // 4: behind 1
+  const std::pair<Request, int32_t> cases[] = {
+      {{10, 3, 8, 9, 1, -1}, 1},    // touching end
+      {{10, 3, 1, 5, 1, -1}, 1},    // touching start
+      {{10, 3, 6, 7, 1, -1}, 1},    // inside
+      {{10, 3, 4, 10, 1, -1}, 1},   // around
+      {{10, 3, 8.5, 9, 1, -1}, 0},  // after
+      {{10, 3, 5, 8, 1, 1}, 4},     // 1 excluded
+      {{10, 4, 6, 7, 1, -1}, 0},    // other Int2
+      {{10, 4, 25, 25, 1, -1}, 2},  // stored Int2 0
+      {{10, 0, 6, 7, 1, -1}, 0},    // request Int2 0 meets only stored Int2 0
+      {{10, 0, 20, 20, 1, -1}, 2}, {{10, 3, 5, 8, 2, -1}, 3},  // its own schema
+      {{10, 3, 5, 8, 3, -1}, 0},   {{11, 3, 5, 8, 1, -1}, 0},
+      {{10, 3, 9, 4, 1, -1}, 0},  // reversed interval, compared as given
+  };
+  for (const auto& [request, expected] : cases) {
+    EXPECT_EQ(Conflict(request), expected)
+        << request.int1 << "/" << request.int2 << " [" << request.date1 << ", " << request.date2
+        << "] schema " << request.schema << " without " << request.excluded;
+  }
+}
+
+TEST_F(Locks2Test, RemovalAndChangeKeepTheObjectIndex) {
+  TLock2Item& moved = Add(1, 10, 3, 5, 8);
+  Add(1, 10, 3, 5, 8);
+  locks2_.Change(moved, [](TLock2Item& lock) { lock.Int1 = 11; });
+  EXPECT_EQ(Conflict({10, 3, 5, 8, 1, -1}), 2);
+  EXPECT_EQ(Conflict({11, 3, 5, 8, 1, -1}), 1);
+  locks2_.RemoveByConnection(&connection_);
+  EXPECT_EQ(locks2_.Count(), 0);
+  EXPECT_EQ(Conflict({11, 3, 5, 8, 1, -1}), 0);
+  EXPECT_EQ(Add(1, 10, 3, 5, 8).ID, 3);
+}
+
+TEST_F(Locks2Test, LocksOfSchemaListsNewestFirst) {
+  Add(1, 10, 3, 5, 8);
+  Add(2, 10, 3, 5, 8);
+  Add(1, 11, 3, 5, 8);
+  std::vector<int32_t> ids;
+  for (const TLock2Item* lock : locks2_.LocksOfSchema(1)) ids.push_back(lock->ID);
+  EXPECT_EQ(ids, (std::vector<int32_t>{3, 1}));
+  EXPECT_TRUE(locks2_.LocksOfSchema(7).empty());
+}
+
+}  // namespace
+}  // namespace grevik

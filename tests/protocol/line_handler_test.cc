@@ -1,0 +1,119 @@
+#include "protocol/line_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "capture_log.h"
+#include "fake_connection.h"
+#include "lock_probe.h"
+#include "protocol/registry_lock.h"
+#include "protocol/sealing.h"
+
+namespace grevik {
+namespace {
+
+class LineHandlerTest : public ::testing::Test {
+ protected:
+  LineHandlerTest() {
+    connection_.traffic_sink = &sink_;
+    table_.Add("BYE", [this](Connection&, std::string_view) { runs_.push_back("BYE"); });
+    table_.Add("PING", [this](Connection& connection, std::string_view request) {
+      EXPECT_EQ(&connection, &connection_);
+      runs_.push_back("PING " + std::string(request));
+    });
+    table_.Add("FAIL", [](Connection&, std::string_view) { throw std::runtime_error("bad"); });
+    check_ = [this](Connection& connection) {
+      EXPECT_EQ(&connection, &connection_);
+      check_held_lock_ = RegistryLockHeldElsewhere();
+      ++checks_;
+      return allow_;
+    };
+  }
+
+  void Handle(std::string_view line) { HandleLine(table_, check_, connection_, line); }
+  std::string Unmatched(std::string_view line) {
+    return "IdTCPServerNoCommandHandler AData=" + std::string(line) + "\r\n";
+  }
+
+  CaptureLog log_;
+  FakeConnection connection_;
+  FakeTrafficSink sink_;
+  CommandTable table_;
+  AccessCheck check_;
+  bool allow_ = true;
+  int checks_ = 0;
+  bool check_held_lock_ = false;
+  std::vector<std::string> runs_;
+};
+
+TEST_F(LineHandlerTest, PlainLineRunsOnThePlainPath) {
+  Handle("PING &RID=1&TIME=2");
+  EXPECT_EQ(runs_, std::vector<std::string>{"PING &RID=1&TIME=2"});
+  EXPECT_EQ(checks_, 1);
+  EXPECT_TRUE(check_held_lock_);
+  EXPECT_FALSE(RegistryLockHeldElsewhere());
+  std::string text = log_.Text();
+  EXPECT_EQ(CountOf(text, "> RAW SEQ=\r\n"), 1) << text;
+  EXPECT_EQ(CountOf(text, "IdTCPServerNoCommandHandler"), 0) << text;
+  ASSERT_EQ(sink_.Lines().size(), 1u);
+  EXPECT_TRUE(sink_.Lines()[0].ends_with("  IN=\r\n")) << sink_.Lines()[0];
+}
+
+TEST_F(LineHandlerTest, EncipheredLineRunsOnceAndEndsUnmatched) {
+  const std::string line = SealReply("PING &RID=7", CommandKey());
+  Handle(line);
+  EXPECT_EQ(runs_, std::vector<std::string>{"PING &RID=7"});
+  std::string text = log_.Text();
+  EXPECT_EQ(CountOf(text, "> RAW SEQ=PING &RID=7\r\n"), 1) << text;
+  EXPECT_EQ(CountOf(text, Unmatched(line)), 1) << text;
+  ASSERT_EQ(sink_.Lines().size(), 1u);
+  EXPECT_TRUE(sink_.Lines()[0].ends_with("  IN=PING &RID=7\r\n")) << sink_.Lines()[0];
+}
+
+TEST_F(LineHandlerTest, RefusedCheckStopsOnlyTheEncipheredPath) {
+  allow_ = false;
+  const std::string line = SealReply("PING &RID=7", CommandKey());
+  Handle(line);
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(CountOf(log_.Text(), Unmatched(line)), 1);
+
+  Handle("BYE");
+  EXPECT_EQ(runs_, std::vector<std::string>{"BYE"});
+  EXPECT_EQ(checks_, 2);
+}
+
+TEST_F(LineHandlerTest, UnknownWordRunsNothing) {
+  const std::string line = SealReply("NOPE &RID=7", CommandKey());
+  Handle(line);
+  Handle("NOPE");
+  EXPECT_TRUE(runs_.empty());
+  std::string text = log_.Text();
+  EXPECT_EQ(CountOf(text, "> RAW SEQ=NOPE &RID=7\r\n"), 1) << text;
+  EXPECT_EQ(CountOf(text, Unmatched(line)), 1) << text;
+  EXPECT_EQ(CountOf(text, Unmatched("NOPE")), 1) << text;
+  EXPECT_TRUE(connection_.Sent().empty());
+}
+
+TEST_F(LineHandlerTest, EmptyLineDoesNothing) {
+  int64_t counter = TrafficCounter;
+  Handle("");
+  EXPECT_EQ(checks_, 0);
+  EXPECT_EQ(TrafficCounter, counter);
+  EXPECT_EQ(log_.Text(), "");
+  EXPECT_TRUE(sink_.Lines().empty());
+}
+
+TEST_F(LineHandlerTest, HandlerErrorReachesTheCaller) {
+  const std::string line = SealReply("FAIL", CommandKey());
+  EXPECT_THROW(Handle(line), std::runtime_error);
+  // The plain path is not reached.
+  EXPECT_EQ(CountOf(log_.Text(), "IdTCPServerNoCommandHandler"), 0);
+  EXPECT_FALSE(RegistryLockHeldElsewhere());
+  EXPECT_THROW(Handle("FAIL"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace grevik

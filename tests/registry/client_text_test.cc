@@ -1,0 +1,92 @@
+#include "registry/client_text.h"
+
+#include <gtest/gtest.h>
+
+#include "protocol/fake_connection.h"
+#include "registry/clients.h"
+#include "registry/registry_env.h"
+#include "support/param_text.h"
+
+namespace grevik {
+namespace {
+
+TEST(RoundToTest, AddsATenthOfTheLastDigitAndRoundsHalvesToEven) {
+  struct Case {
+    int digits;
+    double value;
+    double rounded;
+  };
+  const Case cases[] = {
+      {3, 2.3, 2.3},      {3, 2.2995, 2.3}, {3, 2.3004, 2.3}, {3, 2.3005, 2.301},
+      {3, 2.2994, 2.299}, {0, 2.4, 2.0},    {0, 3.4, 4.0},    {2, 0.125, 0.13},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(RoundTo(c.digits, c.value), c.rounded) << c.digits << " " << c.value;
+  }
+}
+
+TEST(ModuleListTextTest, ListsModulesOrAll) {
+  const std::pair<int32_t, std::string> cases[] = {
+      {5, "1,3"},
+      {4095, "ALL"},
+      {0, ""},
+      {4096, ""},
+      {4096 + 5, "1,3"},
+      {2048, "12"},
+      {4094, "2,3,4,5,6,7,8,9,10,11,12"},
+  };
+  for (const auto& [module, text] : cases) EXPECT_EQ(ModuleListText(module), text) << module;
+}
+
+class ClientTextTest : public ::testing::Test {
+ protected:
+  RegistryEnv env_;
+  NullOperatorView view_;
+  FakeConnection a_, b_, c_;  // outlive the records
+  TClients clients_{view_};
+};
+
+TEST_F(ClientTextTest, RecordTextHasAllSixteenPairsInOrderAndZeroDatesAsTheEpoch) {
+  a_.peer_ip = "10.1.2.3";
+  a_.peer_port = 4567;
+  TClientItem& client = clients_.Add(&a_);
+  client.RegTime = 0;
+  client.CompName = "RECEPTION-2";
+  client.Login = "anna";
+  client.Project = 3;
+  client.Module = 5;
+  client.ObjName = "Sea & Sun";
+  client.ModuleFileName = "hotel.exe";
+  client.ModuleVersion = "7.1";
+  client.FileVersion = "7.1.0.3";
+  EXPECT_EQ(ClientRecordText(client),
+            "&ID=1&COMPNAME=RECEPTION-2&LOGIN=anna&PROJECT=3&MODULE=1,3"
+            "&REGDATE=18991230000000&LASTTIME=18991230000000&PEERIP=10.1.2.3&PEERPORT=4567"
+            "&BLACKLIST=0&OBJNAME=Sea /A Sun&MODULEFILENAME=hotel.exe&MODULEVERSION=7.1"
+            "&FILEVERSION=7.1.0.3&LASTALIVETIME=18991230000000&FIRSTALIVETIME=18991230000000");
+}
+
+TEST_F(ClientTextTest, RecordWithoutConnectionHasNoPeer) {
+  TClientItem client;
+  client.ID = 9;
+  EXPECT_EQ(ClientPeerIP(client), "");
+  const std::string text = ClientRecordText(client);
+  EXPECT_EQ(GetStr(text, "PEERIP", "?"), "");
+  EXPECT_EQ(GetInt(text, "PEERPORT", -1), 0);
+}
+
+TEST_F(ClientTextTest, ConnectionsTextEqualsAppendingEachRecordNewestFirst) {
+  EXPECT_EQ(ConnectionsText(clients_), "");
+  clients_.Add(&a_).CompName = "A|1";
+  clients_.Add(&b_).ObjName = "x=y&z";
+  clients_.Add(&c_).Login = "line\r\nbreak";
+  std::string expected;
+  for (int i = clients_.Count() - 1; i >= 0; --i) {
+    expected = AppendToList(expected, "CONNECTIONS", ClientRecordText(clients_.Item(i)));
+  }
+  EXPECT_EQ(ConnectionsText(clients_), expected);
+  EXPECT_EQ(GetStr(ListItemOf(expected, "CONNECTIONS", 3), "COMPNAME"), "A|1");
+}
+
+}  // namespace
+}  // namespace grevik

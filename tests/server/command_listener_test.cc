@@ -1,0 +1,151 @@
+#include "server/command_listener.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/read.hpp>
+#include <condition_variable>
+#include <thread>
+
+#include "server_process.h"
+
+namespace grevik {
+namespace {
+
+using boost::asio::ip::tcp;
+
+TEST(SplitCommaTextTest, SplitsLikeACommaText) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"127.0.0.1,192.168.0.10", {"127.0.0.1", "192.168.0.10"}},
+      {" 127.0.0.1 , 127.0.0.2 ", {"127.0.0.1", "127.0.0.2"}},
+      {"127.0.0.1 127.0.0.2", {"127.0.0.1", "127.0.0.2"}},
+      {"\"a b\",c", {"a b", "c"}},
+      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+      {"a,,b", {"a", "", "b"}},
+      {"a,", {"a", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCommaText(c.text), c.items) << c.text;
+}
+
+// Counts the connections that began and ended.
+class CountingEvents : public ConnectionEvents {
+ public:
+  void IdTCPServerConnect(Connection&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++connected_;
+    changed_.notify_all();
+  }
+  void IdTCPServerExecute(Connection&, std::string_view) override {}
+  void IdTCPServerException(Connection&, const std::string&) override {}
+  void IdTCPServerDisconnect(Connection&) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++disconnected_;
+  }
+
+  void WaitConnected(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, testing::kDeadline, [&] { return connected_ >= n; });
+  }
+  int disconnected() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return disconnected_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int connected_ = 0;
+  int disconnected_ = 0;
+};
+
+class CommandListenerTest : public ::testing::Test {
+ protected:
+  CommandListenerTest() : work_(boost::asio::make_work_guard(io_)), listener_(io_, events_) {
+    for (auto& thread : pool_) thread = std::thread([this] { io_.run(); });
+  }
+  ~CommandListenerTest() override {
+    listener_.Deactivate();
+    work_.reset();
+    for (auto& thread : pool_) thread.join();
+  }
+
+  static int FreePort() {
+    boost::asio::io_context io;
+    return tcp::acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0})
+        .local_endpoint()
+        .port();
+  }
+
+  tcp::socket ConnectTo(const tcp::endpoint& endpoint) {
+    tcp::socket socket(client_io_);
+    socket.connect(endpoint);
+    return socket;
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+  std::thread pool_[2];
+  CountingEvents events_;
+  CommandListener listener_;
+  boost::asio::io_context client_io_;
+};
+
+TEST_F(CommandListenerTest, BindsEveryHostAtThePortAndDeactivationEndsEveryConnection) {
+  const int port = FreePort();
+  listener_.SetBindings("127.0.0.1,127.0.0.2", port);
+  listener_.Activate();
+  std::vector<tcp::endpoint> bound = listener_.LocalEndpoints();
+  ASSERT_EQ(bound.size(), 2u);
+  EXPECT_EQ(bound[0], tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+  EXPECT_EQ(bound[1], tcp::endpoint(boost::asio::ip::make_address("127.0.0.2"), port));
+
+  tcp::socket first = ConnectTo(bound[0]);
+  tcp::socket second = ConnectTo(bound[1]);
+  events_.WaitConnected(2);
+  listener_.Deactivate();
+  EXPECT_EQ(events_.disconnected(), 2);
+  EXPECT_TRUE(listener_.LocalEndpoints().empty());
+
+  std::string data;
+  boost::system::error_code error;
+  boost::asio::read(first, boost::asio::dynamic_buffer(data), error);
+  EXPECT_EQ(error, boost::asio::error::eof);
+  boost::system::error_code refused;
+  tcp::socket(client_io_).connect(bound[0], refused);
+  EXPECT_TRUE(refused);
+}
+
+TEST_F(CommandListenerTest, WithoutHostBindsAllIPv4Addresses) {
+  listener_.SetBindings("", 0);
+  listener_.Activate();
+  std::vector<tcp::endpoint> bound = listener_.LocalEndpoints();
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].address(), boost::asio::ip::address_v4::any());
+  EXPECT_NE(bound[0].port(), 0);
+}
+
+TEST_F(CommandListenerTest, BusyPortFailsAndLeavesNoBindingOpen) {
+  const int port = FreePort();
+  boost::asio::io_context io;
+  tcp::acceptor occupant(
+      io, {boost::asio::ip::make_address("127.0.0.2"), static_cast<unsigned short>(port)});
+  listener_.SetBindings("127.0.0.1,127.0.0.2", port);
+  try {
+    listener_.Activate();
+    FAIL() << "activated on a busy port";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
+  }
+  EXPECT_TRUE(listener_.LocalEndpoints().empty());
+  // The first binding was given up again.
+  tcp::acceptor again(
+      io, {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+}
+
+}  // namespace
+}  // namespace grevik

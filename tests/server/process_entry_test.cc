@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "server_process.h"
+
+namespace grevik {
+namespace {
+
+using testing::kServerLog;
+using testing::ServerProcess;
+
+constexpr char kMutexName[] = "Global\\PellaroTavrin";
+
+TEST(ProcessEntryTest, StartsWithBothLogsAndEndsTheSessionOnSigterm) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  EXPECT_TRUE(server.WaitForText(kServerLog, "Server starting OK ..."));
+  EXPECT_EQ(server.Stop(), 0);
+
+  // The start-up log records the start with the library defaults, and nothing after the
+  // configured log took over.
+  std::string boot = server.FileText("boot.log");
+  EXPECT_NE(boot.find("LOGGING SESSION STARTED (3/0/49)"), std::string::npos) << boot;
+  EXPECT_NE(boot.find("MODULE: " + server.Path("grevik")), std::string::npos) << boot;
+  EXPECT_EQ(boot.find("Ininame="), std::string::npos) << boot;
+
+  std::string log = server.FileText(kServerLog);
+  const std::string ini = server.Path("grevik.ini");
+  for (const std::string& line :
+       {std::string("LOGGING SESSION STARTED (10/10/304)"), "Ininame=" + ini + "\r\n",
+        "IniFileName=" + ini + "\r\n", std::string("Create Mutex: Name=") + kMutexName,
+        std::string("IS DESKTOP \r\n"), std::string("TCPHost=127.0.0.1\r\n"),
+        "TCPPort=" + std::to_string(server.port()) + "\r\n",
+        std::string("Release Mutex: Name=") + kMutexName + " \r\n",
+        std::string("LOGGING SESSION FINISHED")}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_EQ(log.find("CommandKey"), std::string::npos);
+}
+
+TEST(ProcessEntryTest, SecondInstanceEndsWithExitCode999) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+
+  EXPECT_EQ(ServerProcess::WaitExit(server.Launch()), 999 & 255);
+  // The first keeps the configured log file; the second writes beside it under another name.
+  EXPECT_TRUE(server.WaitForText(
+      "LOG/grevik'(1).log", std::string("Can't capture Mutex: Name=") + kMutexName + " -> Exit"));
+  EXPECT_TRUE(server.WaitForText(kServerLog, "TCPPort="));
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(ProcessEntryTest, RunsOnWithoutListenerWhenThePortIsTaken) {
+  ServerProcess server;
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor occupant(
+      io, {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.port())});
+
+  server.Start();  // the port accepts, but only for the occupant
+  EXPECT_TRUE(server.WaitForText(kServerLog,
+                                 "Could not bind socket. Address and port are already in use."));
+  EXPECT_EQ(server.FileText(kServerLog).find("Server starting OK ..."), std::string::npos);
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_NE(server.FileText(kServerLog).find("LOGGING SESSION FINISHED"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace grevik

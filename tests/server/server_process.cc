@@ -1,0 +1,151 @@
+#include "server_process.h"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace grevik::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+int FreeLoopbackPort() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+
+bool PortAccepts(int port) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  boost::system::error_code error;
+  socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)},
+                 error);
+  return !error;
+}
+
+// The exit code once the process has ended (-1 after a signal); -2 while it runs.
+int ExitCodeIfEnded(pid_t pid) {
+  int status = 0;
+  pid_t done = waitpid(pid, &status, WNOHANG);
+  if (done == 0) return -2;
+  if (done < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const std::string& extra_ini) {
+  std::string pattern = (fs::temp_directory_path() / "grevik-e2e-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  folder_ = pattern;
+  fs::path program = fs::path(GREVIK_BINARY_DIR) / "grevik";
+  std::error_code error;
+  fs::create_hard_link(program, Path("grevik"), error);
+  if (error) fs::copy_file(program, Path("grevik"));
+
+  port_ = FreeLoopbackPort();
+  std::ofstream ini(Path("grevik.ini"), std::ios::binary);
+  ini << "[SERVER]\r\nTCPHost=127.0.0.1\r\nTCPPort=" << port_ << "\r\n"
+      << extra_ini << "[LOG]\r\nname=" << Path(kServerLog)
+      << "\r\nByMonthes=0\r\nByDays=0\r\nByHours=0\r\n";
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ > 0 && ExitCodeIfEnded(pid_) == -2) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+pid_t ServerProcess::Launch() const {
+  std::vector<std::string> env_texts;
+  for (char** e = environ; *e; ++e) {
+    if (std::string_view(*e).rfind("GREVIK_LOCK_DIR=", 0) != 0) env_texts.emplace_back(*e);
+  }
+  env_texts.push_back("GREVIK_LOCK_DIR=" + folder_);
+  std::vector<char*> env;
+  for (std::string& text : env_texts) env.push_back(text.data());
+  env.push_back(nullptr);
+
+  std::string program = Path("grevik");
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+  pid_t pid = -1;
+  int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("posix_spawn failed");
+  return pid;
+}
+
+bool ServerProcess::Start() {
+  pid_ = Launch();
+  auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (!PortAccepts(port_)) {
+    if (std::chrono::steady_clock::now() > deadline || ExitCodeIfEnded(pid_) != -2) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+int ServerProcess::Stop() {
+  kill(pid_, SIGTERM);
+  int code = WaitExit(pid_);
+  pid_ = -1;
+  return code;
+}
+
+int ServerProcess::WaitExit(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  for (;;) {
+    int code = ExitCodeIfEnded(pid);
+    if (code != -2) return code;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+std::string ServerProcess::FileText(const std::string& relative) const {
+  std::ifstream file(Path(relative), std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool ServerProcess::WaitForText(const std::string& relative, const std::string& text) const {
+  auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (FileText(relative).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+}  // namespace grevik::testing

@@ -1,0 +1,50 @@
+// A grevik process in a temporary folder of its own, for end-to-end tests: the program is
+// linked (or copied) there beside a grevik.ini, and the process runs with that folder as its
+// working folder and lock folder. Every wait is bounded by a deadline.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+namespace grevik::testing {
+
+inline constexpr std::chrono::milliseconds kDeadline{20000};
+
+class ServerProcess {
+ public:
+  // The settings: SERVER on 127.0.0.1 at a free port, then extra_ini (lines before its first
+  // section header still belong to SERVER), then the log in LOG/grevik.log.
+  explicit ServerProcess(const std::string& extra_ini = "");
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts a process of the program in the folder.
+  pid_t Launch() const;
+  // Launches the server and waits until its port accepts; false when it does not.
+  bool Start();
+  // SIGTERM, then the exit code; -1 when it had to be killed.
+  int Stop();
+  // The exit code of a launched process (-1 after a kill at the deadline or a signal).
+  static int WaitExit(pid_t pid);
+
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  const std::string& folder() const { return folder_; }
+  std::string Path(const std::string& relative) const { return folder_ + "/" + relative; }
+  std::string FileText(const std::string& relative) const;
+  // Polls the file until it holds text; false at the deadline.
+  bool WaitForText(const std::string& relative, const std::string& text) const;
+
+ private:
+  std::string folder_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+// The server's configured log.
+inline constexpr char kServerLog[] = "LOG/grevik.log";
+
+}  // namespace grevik::testing

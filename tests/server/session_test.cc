@@ -1,0 +1,209 @@
+#include "server/session.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <condition_variable>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "server_process.h"
+
+namespace grevik {
+namespace {
+
+using boost::asio::ip::tcp;
+using Events = std::vector<std::string>;
+
+// Records the events as texts; a test may add a line handler.
+class FakeEvents : public ConnectionEvents {
+ public:
+  std::function<void(Connection&, std::string_view)> on_line;
+
+  void IdTCPServerConnect(Connection&) override { Record("connect"); }
+  void IdTCPServerExecute(Connection& connection, std::string_view line) override {
+    if (on_line) on_line(connection, line);
+    Record("line:" + std::string(line));
+  }
+  void IdTCPServerException(Connection&, const std::string& message) override {
+    Record("exception:" + message);
+  }
+  void IdTCPServerDisconnect(Connection&) override { Record("disconnect"); }
+
+  // The events once the given one has happened (or at the deadline).
+  Events WaitFor(const std::string& event) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, testing::kDeadline, [&] {
+      return std::find(events_.begin(), events_.end(), event) != events_.end();
+    });
+    return events_;
+  }
+
+ private:
+  void Record(std::string event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(std::move(event));
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Events events_;
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  SessionTest()
+      : work_(boost::asio::make_work_guard(io_)),
+        acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}),
+        peer_(peer_io_) {
+    for (auto& thread : pool_) thread = std::thread([this] { io_.run(); });
+  }
+
+  ~SessionTest() override {
+    boost::system::error_code ignored;
+    peer_.close(ignored);
+    if (session_) {
+      session_->Close();
+      events_.WaitFor("disconnect");
+      session_.reset();
+    }
+    work_.reset();
+    for (auto& thread : pool_) thread.join();
+  }
+
+  void Open() {
+    peer_.connect(acceptor_.local_endpoint());
+    tcp::socket socket(boost::asio::make_strand(io_));
+    acceptor_.accept(socket);
+    session_ = std::make_shared<Session>(std::move(socket), events_, nullptr);
+    session_->Start();
+  }
+
+  void Send(const std::string& bytes) { boost::asio::write(peer_, boost::asio::buffer(bytes)); }
+
+  // Everything the server sends until it closes the connection.
+  std::string ReadToEnd() {
+    std::string data;
+    boost::system::error_code error;
+    boost::asio::read(peer_, boost::asio::dynamic_buffer(data), error);
+    return data;
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+  std::thread pool_[2];
+  tcp::acceptor acceptor_;
+  boost::asio::io_context peer_io_;
+  tcp::socket peer_;
+  FakeEvents events_;
+  std::shared_ptr<Session> session_;
+};
+
+TEST_F(SessionTest, HandlesLinesInOrderWithoutOneCarriageReturnAndSkipsEmptyLines) {
+  Open();
+  EXPECT_EQ(session_->PeerIP(), "127.0.0.1");
+  EXPECT_EQ(session_->PeerPort(), peer_.local_endpoint().port());
+  Send("A\r\n\r\n\nB\nC\r\r\n");
+  EXPECT_EQ(events_.WaitFor("line:C\r"), (Events{"connect", "line:A", "line:B", "line:C\r"}));
+}
+
+TEST_F(SessionTest, RepliesAreQueuedAndWrittenWithCarriageReturnAndLineFeed) {
+  events_.on_line = [](Connection& connection, std::string_view line) {
+    connection.SendLine("R:" + std::string(line));
+    if (line == "BYE") connection.Close();
+  };
+  Open();
+  Send("A\nB\nBYE\nLOST\n");
+  EXPECT_EQ(ReadToEnd(), "R:A\r\nR:B\r\nR:BYE\r\n");
+  // Closing is no error, and nothing after it is handled.
+  EXPECT_EQ(events_.WaitFor("disconnect"),
+            (Events{"connect", "line:A", "line:B", "line:BYE", "disconnect"}));
+}
+
+struct LimitCase {
+  const char* name;
+  size_t length;  // bytes before the line feed
+  const char* tail;
+  bool accepted;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SessionLimitTest : public SessionTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(SessionLimitTest, LineLengthLimit) {
+  const LimitCase& c = GetParam();
+  Open();
+  std::string line(c.length, 'x');
+  Send(line + c.tail);
+  if (c.accepted) {
+    EXPECT_EQ(events_.WaitFor("line:" + line).back(), "line:" + line);
+  } else {
+    EXPECT_EQ(events_.WaitFor("disconnect"),
+              (Events{"connect", "exception:Max line length exceeded.", "disconnect"}));
+    EXPECT_FALSE(session_->Connected());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SessionLimitTest,
+                         ::testing::Values(LimitCase{"Exactly16384", 16384, "\n", true},
+                                           LimitCase{"Exactly16384WithCarriageReturn", 16383,
+                                                     "\r\n", true},
+                                           LimitCase{"Line16385", 16385, "\n", false},
+                                           LimitCase{"CarriageReturnCounts", 16384, "\r\n", false},
+                                           LimitCase{"NoLineFeedAfter16385", 16385, "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, PeerClosingIsAnErrorFollowedByTheEnd) {
+  Open();
+  Send("A\n");
+  peer_.shutdown(tcp::socket::shutdown_send);
+  EXPECT_EQ(events_.WaitFor("disconnect"),
+            (Events{"connect", "line:A", "exception:Connection Closed Gracefully.", "disconnect"}));
+  EXPECT_FALSE(session_->Connected());
+  EXPECT_TRUE(session_->PeerHasClosed());
+}
+
+TEST_F(SessionTest, HandlerErrorEndsTheConnection) {
+  events_.on_line = [](Connection&, std::string_view line) {
+    if (line == "X") throw std::runtime_error("boom");
+  };
+  Open();
+  Send("X\nY\n");
+  EXPECT_EQ(ReadToEnd(), "");
+  EXPECT_EQ(events_.WaitFor("disconnect"), (Events{"connect", "exception:boom", "disconnect"}));
+}
+
+TEST_F(SessionTest, CloseFromAnotherThreadCountsAtOnceAndEndsOnce) {
+  Open();
+  events_.WaitFor("connect");
+  session_->Close();
+  EXPECT_FALSE(session_->Connected());
+  session_->Close();
+  EXPECT_EQ(ReadToEnd(), "");
+  EXPECT_EQ(events_.WaitFor("disconnect"), (Events{"connect", "disconnect"}));
+}
+
+TEST_F(SessionTest, UnsentRepliesBeyondOneMebibyteEndTheConnection) {
+  events_.on_line = [](Connection& connection, std::string_view) {
+    const std::string reply(1022, 'r');  // 1 KiB with its line end
+    for (int i = 0; i <= 1024; ++i) connection.SendLine(reply);
+  };
+  Open();
+  Send("FLOOD\n");  // and never read
+  EXPECT_EQ(
+      events_.WaitFor("disconnect"),
+      (Events{"connect", "line:FLOOD", "exception:Max unsent reply size exceeded.", "disconnect"}));
+}
+
+}  // namespace
+}  // namespace grevik
