@@ -4,8 +4,12 @@
 JOBS ?= $(shell nproc)
 PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev \
            libgtest-dev libgmock-dev libbenchmark-dev
+# Only `make bench` needs these (Redis for comparison, hiredis for the load generator).
+BENCH_PACKAGES = redis-server libhiredis-dev
+FUZZ_PACKAGES = clang
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan run test clean
+.PHONY: all deps build build-asan run test bench fuzz clean
 
 all: build
 
@@ -40,5 +44,18 @@ test: build build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS)
 
+# Grevik against Redis under grevik-loadgen, then the micro-benchmarks (Release, build-bench).
+bench: deps
+	@sh tools/ensure-packages.sh $(BENCH_PACKAGES)
+	bash bench/run_bench.sh
+
+# libFuzzer targets (clang, build-fuzz), each run for FUZZ_SECONDS.
+fuzz: deps
+	@sh tools/ensure-packages.sh $(FUZZ_PACKAGES)
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGREVIK_FUZZ=ON \
+	    -DGREVIK_TESTS=OFF -DGREVIK_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) sh fuzz/run_fuzz.sh build-fuzz
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-bench build-fuzz

@@ -85,9 +85,13 @@ void TForm1::FormCreate() {
   const std::string server_settings = FindSettingsFile("grevik.ini");
   SetIniFileName(DefaultIniFileName());
 
-  // The maintenance thread starts here: the tables exist, the listener is not open yet.
-
   ReadServerSettings(server_settings);
+  // The maintenance thread runs before the listener opens; its first cycle comes 10 s later.
+  maintenance_ = std::make_unique<MaintenanceCycle>(clients_, locks_, keep_alive_timeout_,
+                                                    check_for_graceful_disconnect_);
+  timer_thread_.OnTimer = [this](bool need_lock) { maintenance_->UpdateClients(need_lock); };
+  timer_thread_.Start();
+
   LogMessage("TCPHost=" + tcp_host_);
   LogMessage("TCPPort=" + std::to_string(tcp_port_));
   listener_.SetBindings(tcp_host_, tcp_port_);
@@ -114,7 +118,8 @@ void TForm1::ReadServerSettings(const std::string& file) {
 }
 
 void TForm1::FormDestroy() {
-  // The maintenance thread is stopped and waited for here, before the listener closes.
+  timer_thread_.Terminate();
+  timer_thread_.WaitFor();
   listener_.Deactivate();
   http_.Stop();
 }

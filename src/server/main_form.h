@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@
 #include "registry/registry_commands.h"
 #include "server/command_listener.h"
 #include "server/session.h"
+#include "server/timer_thread.h"
+#include "server/update_clients.h"
 
 namespace grevik {
 
@@ -34,8 +37,9 @@ class TForm1 : public ConnectionEvents {
   // Reads the SERVER settings and opens the command listener. Throws std::runtime_error when
   // the listener cannot be activated; the tables stay usable and the process may run on.
   void FormCreate();
-  // Closes both listeners; every open connection runs its disconnect handling first. Call
-  // while the io_context runs, from a thread that does not run it.
+  // Stops the maintenance thread, then closes both listeners; every open connection runs its
+  // disconnect handling first. Call while the io_context runs, from a thread that does not
+  // run it.
   void FormDestroy();
 
   void IdTCPServerConnect(Connection& connection) override;
@@ -66,6 +70,8 @@ class TForm1 : public ConnectionEvents {
   AccessCheck access_check_;
   CommandListener listener_;
   THttpServer http_;
+  std::unique_ptr<MaintenanceCycle> maintenance_;  // made once the SERVER settings are read
+  TTimerThread timer_thread_;
 
   // SERVER settings, read once by FormCreate; the last two steer the maintenance cycle.
   std::string tcp_host_;

@@ -1,0 +1,123 @@
+#include "server/timer_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "protocol/capture_log.h"
+#include "protocol/registry_lock.h"
+
+namespace grevik {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Whether another thread finds RegistryLock free.
+bool RegistryLockFreeElsewhere() {
+  return std::async(std::launch::async,
+                    [] {
+                      if (!RegistryLock().try_lock()) return false;
+                      RegistryLock().unlock();
+                      return true;
+                    })
+      .get();
+}
+
+// Collects what each call of OnTimer saw; Wait blocks until there were that many calls.
+class Calls {
+ public:
+  void Add(bool need_lock, bool lock_held) {
+    {
+      std::lock_guard lock(mutex_);
+      need_locks_.push_back(need_lock);
+      locks_held_.push_back(lock_held);
+    }
+    changed_.notify_all();
+  }
+  void Wait(size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return need_locks_.size() >= count; });
+  }
+  std::vector<bool> need_locks() {
+    std::lock_guard lock(mutex_);
+    return need_locks_;
+  }
+  std::vector<bool> locks_held() {
+    std::lock_guard lock(mutex_);
+    return locks_held_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> need_locks_;
+  std::vector<bool> locks_held_;
+};
+
+TEST(TimerThreadTest, CallsOnTimerRepeatedlyUnderRegistryLock) {
+  Calls calls;
+  TTimerThread thread(milliseconds(10));
+  thread.OnTimer = [&](bool need_lock) { calls.Add(need_lock, !RegistryLockFreeElsewhere()); };
+  thread.Start();
+  calls.Wait(3);
+  thread.Terminate();
+  thread.WaitFor();
+
+  for (bool need_lock : calls.need_locks()) EXPECT_FALSE(need_lock);
+  for (bool held : calls.locks_held()) EXPECT_TRUE(held);
+  EXPECT_TRUE(RegistryLockFreeElsewhere());
+}
+
+TEST(TimerThreadTest, LogsAnErrorOfOnTimerAndGoesOn) {
+  CaptureLog log;
+  log.SetDebugLevel(1);
+  Calls calls;
+  TTimerThread thread(milliseconds(10));
+  thread.OnTimer = [&](bool need_lock) {
+    calls.Add(need_lock, true);
+    const size_t count = calls.need_locks().size();
+    if (count == 1) throw std::runtime_error("cycle failed");
+    if (count == 2) throw 42;
+  };
+  thread.Start();
+  calls.Wait(3);
+  thread.Terminate();
+  thread.WaitFor();
+
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("> ***** EXCEPTION1 ***** \r\n> Exception1.Message=cycle failed\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("> ***** EXCEPTION1 ***** \r\n> Exception1.Message=Unknown exception\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(RegistryLockFreeElsewhere());
+}
+
+TEST(TimerThreadTest, TerminateEndsTheWaitWithoutAnotherCycle) {
+  bool called = false;
+  TTimerThread thread(std::chrono::hours(1));
+  thread.OnTimer = [&](bool) { called = true; };
+  thread.Start();
+  thread.Terminate();
+  thread.WaitFor();
+  EXPECT_FALSE(called);
+}
+
+TEST(TimerThreadTest, DestructorStopsARunningThreadAndToleratesOneNeverStarted) {
+  Calls calls;
+  {
+    TTimerThread never_started;
+    TTimerThread running(milliseconds(10));
+    running.OnTimer = [&](bool need_lock) { calls.Add(need_lock, true); };
+    running.Start();
+    calls.Wait(1);
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace grevik
