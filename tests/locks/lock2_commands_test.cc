@@ -13,15 +13,6 @@
 namespace grevik {
 namespace {
 
-using Replies = std::vector<std::string>;
-
-int32_t Int(const std::string& reply) {
-  return GetInt(reply, "INT", -999);
-}
-std::string Str(const std::string& reply) {
-  return GetStr(reply, "STR");
-}
-
 class Lock2CommandsTest : public LockCommandsEnv {
  protected:
   Replies Lock2(FakeConnection& connection, const std::string& keys) {

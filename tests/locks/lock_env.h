@@ -26,6 +26,12 @@ inline std::string WithoutNow(const std::string& text) {
   return at == std::string::npos ? text : text.substr(0, at) + text.substr(at + now.size());
 }
 
+using Replies = std::vector<std::string>;
+
+// The INT and STR of an opened reply.
+inline int32_t Int(const std::string& reply) { return GetInt(reply, "INT", -999); }
+inline std::string Str(const std::string& reply) { return GetStr(reply, "STR"); }
+
 class LockCommandsEnv : public ::testing::Test {
  protected:
   // The RID and TIME that every request of Call carries.
