@@ -20,7 +20,7 @@ build/CMakeCache.txt:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build-asan/CMakeCache.txt:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGREVIK_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DGREVIK_SANITIZE=ON -DGREVIK_BENCH=OFF
 
 build: deps build/CMakeCache.txt
 	cmake --build build -j $(JOBS)
