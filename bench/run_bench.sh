@@ -1,0 +1,113 @@
+#!/bin/bash
+# `make bench`: Grevik against Redis under the same load (grevik-loadgen at 1, 50 and 500
+# connections, lock and ping workloads), one table of figures and ratios, then the
+# micro-benchmarks. Everything it starts is stopped on exit. Needs redis-server and
+# libhiredis-dev, which `make bench` installs.
+# Overridable: BENCH_SECONDS (per run, default 10), BENCH_MIN_TIME (micro-benchmarks, 0.05),
+# BENCH_CONNECTIONS ("1 50 500"), BENCH_WORKLOADS ("lock ping"), BUILD_DIR (build-bench).
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+seconds=${BENCH_SECONDS:-10}
+min_time=${BENCH_MIN_TIME:-0.05}
+connections=${BENCH_CONNECTIONS:-"1 50 500"}
+workloads=${BENCH_WORKLOADS:-"lock ping"}
+build=${BUILD_DIR:-build-bench}
+jobs=${JOBS:-$(nproc)}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGREVIK_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target all grevik-loadgen
+[ -x "$build/grevik-loadgen" ] || { echo "grevik-loadgen was not built (hiredis?)" >&2; exit 1; }
+
+# Every connection is a socket at both ends, plus the server's own files.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+if [ "$(ulimit -n)" != unlimited ] && [ "$(ulimit -n)" -lt 2200 ]; then
+  echo "note: only $(ulimit -n) open files allowed; 500 connections may fail" >&2
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/grevik-bench.XXXXXX")
+pids=()
+stop_all() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    port_in_use "$port" || { echo "$port"; return; }
+  done
+}
+
+wait_for_port() {  # port, pid, name
+  for _ in $(seq 200); do
+    port_in_use "$1" && return 0
+    kill -0 "$2" 2>/dev/null || { echo "$3 ended during start-up" >&2; exit 1; }
+    sleep 0.05
+  done
+  echo "$3 did not listen on port $1 within 10 s" >&2
+  exit 1
+}
+
+# The sample settings with a free loopback port, no HTTP clash and quiet logging.
+grevik_port=$(free_port)
+http_port=$(free_port)
+mkdir "$work/grevik"
+cp "$build/grevik" "$work/grevik/grevik"
+sed -e "s/^TCPHost=.*/TCPHost=127.0.0.1/" -e "s/^TCPPort=.*/TCPPort=$grevik_port/" \
+    -e "s/^BindingIp=.*/BindingIp=127.0.0.1/" -e "s/^BindingPort=.*/BindingPort=$http_port/" \
+    -e "s/^LEVEL=.*/LEVEL=3/" -e "s/^DEBUGLEVEL=.*/DEBUGLEVEL=0/" \
+    config/grevik.ini >"$work/grevik/grevik.ini"
+(cd "$work/grevik" && GREVIK_LOCK_DIR="$work/grevik" exec ./grevik >/dev/null 2>&1) &
+pids+=($!)
+wait_for_port "$grevik_port" "$!" grevik
+
+redis_port=$(free_port)
+redis-server --bind 127.0.0.1 --port "$redis_port" --save "" --appendonly no \
+    --dir "$work" --maxclients 10000 --logfile "$work/redis.log" &
+pids+=($!)
+wait_for_port "$redis_port" "$!" redis-server
+
+field() { sed -n "s/.*\"$1\":\"\{0,1\}\([^,\"}]*\).*/\1/p" <<<"$2"; }
+
+loadgen() {  # workload, connections, extra options...
+  "$build/grevik-loadgen" --host 127.0.0.1 --port "$grevik_port" --workload "$1" \
+      --connections "$2" --seconds "$seconds" "${@:3}" >"$work/loadgen.out" ||
+    echo "warning: some connections failed ($1, $2, ${3:-grevik})" >&2
+  tail -n 1 "$work/loadgen.out"
+}
+
+rows=()
+for workload in $workloads; do
+  for n in $connections; do
+    echo "running $workload with $n connections (${seconds} s each side)..." >&2
+    g=$(loadgen "$workload" "$n")
+    r=$(loadgen "$workload" "$n" --redis "127.0.0.1:$redis_port")
+    rows+=("$workload $n $(field rps "$g") $(field p50_ms "$g") $(field p99_ms "$g") \
+$(field rps "$r") $(field p50_ms "$r") $(field p99_ms "$r")")
+  done
+done
+
+echo
+printf '%s\n' "${rows[@]}" | awk '
+  function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
+  BEGIN {
+    printf "%-8s %5s | %10s %8s %8s | %10s %8s %8s | %9s %9s\n", "workload", "conns",
+           "grevik/s", "p50 ms", "p99 ms", "redis/s", "p50 ms", "p99 ms", "rps g/r", "p99 g/r"
+  }
+  {
+    printf "%-8s %5s | %10.0f %8.3f %8.3f | %10.0f %8.3f %8.3f | %9s %9s\n",
+           $1, $2, $3, $4, $5, $6, $7, $8, ratio($3, $6), ratio($5, $8)
+  }'
+echo
+
+for program in "$build"/bench/*_bench; do
+  echo "== $(basename "$program")"
+  "$program" --benchmark_min_time="$min_time"
+done
