@@ -91,9 +91,9 @@ TEST_F(FaultTest, GarbageEndsOnlyItsOwnConnection) {
   std::string noise(40000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
   const std::vector<std::string> garbage = {
-      noise,                                    // binary bytes, overlong lines among them
-      std::string(20000, 'A'),                  // no line feed at all
-      "PING &RID=1\nPING &RID=2&TIME=",         // a line cut off, then a half-closed socket
+      noise,                             // binary bytes, overlong lines among them
+      std::string(20000, 'A'),           // no line feed at all
+      "PING &RID=1\nPING &RID=2&TIME=",  // a line cut off, then a half-closed socket
   };
   for (const std::string& bytes : garbage) {
     boost::asio::ip::tcp::socket socket(io);
