@@ -91,7 +91,7 @@ TEST_F(FaultTest, GarbageEndsOnlyItsOwnConnection) {
   std::string noise(40000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
   const std::vector<std::string> garbage = {
-      noise,                             // binary bytes, overlong lines among them
+      noise,                             // binary bytes
       std::string(20000, 'A'),           // no line feed at all
       "PING &RID=1\nPING &RID=2&TIME=",  // a line cut off, then a half-closed socket
   };
