@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "client/grevik_client.h"
-#include "protocol/connection.h"
+#include "null_connection.h"
 #include "registry/access_list.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
@@ -188,20 +188,6 @@ void BM_EncipheredHelo(benchmark::State& state) {
 }
 BENCHMARK(BM_EncipheredHelo)->Threads(1)->Threads(50)->UseRealTime();
 
-class IdleConnection : public Connection {
- public:
-  void SendLine(std::string_view) override {}
-  void Close() override { connected_ = false; }
-  bool Connected() const override { return connected_; }
-  bool PeerHasClosed() override { return false; }
-  const std::string& PeerIP() const override { return peer_ip_; }
-  int PeerPort() const override { return 50123; }
-
- private:
-  bool connected_ = true;
-  std::string peer_ip_ = "192.168.5.20";
-};
-
 // A settings file with 20 enabled entries per list, none naming the client: the check reads
 // and scans both lists in full, its most common and most expensive outcome.
 void WriteAccessLists(const fs::path& file) {
@@ -224,7 +210,7 @@ void BM_CheckThread(benchmark::State& state) {
   SetIniFileName((folder / "grevik.ini").string());
   NullOperatorView view;
   TClients clients(view);
-  IdleConnection connection;
+  NullConnection connection("192.168.5.20");
   clients.Add(&connection).CompName = "RECEPTION-7";
   for (auto _ : state) {
     if (!CheckThread(clients, connection, true)) {

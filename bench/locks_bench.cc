@@ -11,7 +11,7 @@
 #include "locks/lock_commands.h"
 #include "locks/locks.h"
 #include "locks/locks2.h"
-#include "protocol/connection.h"
+#include "null_connection.h"
 #include "protocol/registry_lock.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
@@ -20,21 +20,6 @@ namespace grevik {
 namespace {
 
 constexpr char kStamp[] = "&RID=1&TIME=20240305140709";
-
-class NullConnection : public Connection {
- public:
-  void SendLine(std::string_view) override { ++lines; }
-  void Close() override {}
-  bool Connected() const override { return true; }
-  bool PeerHasClosed() override { return false; }
-  const std::string& PeerIP() const override { return peer_ip_; }
-  int PeerPort() const override { return 50000; }
-
-  int64_t lines = 0;
-
- private:
-  std::string peer_ip_ = "127.0.0.1";
-};
 
 // Two registered clients; the holder owns `held` locks in each table, spread over schemas,
 // references and dates, none on the keys the caller asks for.

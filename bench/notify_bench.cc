@@ -12,7 +12,7 @@
 #include "notify/notify_all_commands.h"
 #include "notify/notify_commands.h"
 #include "notify/subscribes.h"
-#include "protocol/connection.h"
+#include "null_connection.h"
 #include "protocol/registry_lock.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
@@ -24,21 +24,6 @@ constexpr char kStamp[] = "&RID=1&TIME=20240305140709";
 constexpr int kOtherSubscribes = 100;
 constexpr int32_t kOtherSubscriber = 9;  // client IDs without records, as requests may give
 constexpr int32_t kOtherPublisher = 8;
-
-class NullConnection : public Connection {
- public:
-  void SendLine(std::string_view) override { ++lines; }
-  void Close() override {}
-  bool Connected() const override { return true; }
-  bool PeerHasClosed() override { return false; }
-  const std::string& PeerIP() const override { return peer_ip_; }
-  int PeerPort() const override { return 50000; }
-
-  int64_t lines = 0;
-
- private:
-  std::string peer_ip_ = "127.0.0.1";
-};
 
 // The caller (client 1) subscribes to kind 5 in both forms; the publisher is client 2.
 // `queued` changes of another client wait in each queue, spread over 100 subscriptions of
