@@ -99,10 +99,11 @@ void GrevikClient::Close() {
 
 void GrevikClient::SendRawLine(std::string_view line) {
   RequireOpen();
-  std::array<asio::const_buffer, 2> data{asio::buffer(line.data(), line.size()),
-                                         asio::buffer("\n", 1)};
+  std::array<asio::const_buffer, 3> data{
+      asio::buffer(deferred_), asio::buffer(line.data(), line.size()), asio::buffer("\n", 1)};
   error_code ec;
   asio::write(socket_, data, ec);
+  deferred_.clear();
   if (IsPeerGone(ec)) throw ConnectionClosed("the server " + peer_ + " closed the connection");
   if (ec) throw ClientError("writing to " + peer_ + " failed: " + ec.message());
 }
@@ -137,13 +138,28 @@ std::optional<std::string> GrevikClient::ReadRawLine(Timeout timeout) {
 }
 
 std::string GrevikClient::Send(std::string_view command, std::string_view params, bool enciphered) {
+  std::string line;
+  std::string request = BuildLine(command, params, enciphered, &line);
+  SendRawLine(line);
+  return request;
+}
+
+void GrevikClient::SendLater(std::string_view command, std::string_view params, bool enciphered) {
+  std::string line;
+  BuildLine(command, params, enciphered, &line);
+  deferred_ += line;
+  deferred_ += '\n';
+}
+
+std::string GrevikClient::BuildLine(std::string_view command, std::string_view params,
+                                    bool enciphered, std::string* line) {
   std::string request(params);
   if (!HasKey(request, "RID")) request = SetInt(request, "RID", ++rid_);
   if (!HasKey(request, "TIME")) request = SetDateTime(request, "TIME", Now());
-  std::string line(command);
-  line += ' ';
-  line += request;
-  SendRawLine(enciphered ? SealReply(line, command_key_) : line);
+  std::string plain(command);
+  plain += ' ';
+  plain += request;
+  *line = enciphered ? SealReply(plain, command_key_) : plain;
   return request;
 }
 

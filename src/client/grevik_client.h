@@ -50,6 +50,10 @@ class GrevikClient {
   // sent: the reply is sealed under its RID and TIME.
   std::string Send(std::string_view command, std::string_view params, bool enciphered);
 
+  // Like Send, but the line waits and goes out in one write with the next one sent, as a
+  // pipelining workstation's would.
+  void SendLater(std::string_view command, std::string_view params, bool enciphered);
+
   // Reads one reply line and opens it under the request's reply key. Nullopt when no line
   // came within timeout; throws ConnectionClosed when the server closed the connection.
   std::optional<std::string> ReadReply(std::string_view request, Timeout timeout);
@@ -63,7 +67,7 @@ class GrevikClient {
   std::vector<std::string> Exchange(std::string_view command, std::string_view params,
                                     bool enciphered, Timeout timeout = kDefaultTimeout);
 
-  // One line as given, LF appended.
+  // One line as given, LF appended (after the lines waiting from SendLater).
   void SendRawLine(std::string_view line);
   // One received line without its CR LF; nullopt and ConnectionClosed as for ReadReply.
   std::optional<std::string> ReadRawLine(Timeout timeout);
@@ -71,12 +75,17 @@ class GrevikClient {
  private:
   // Runs the pending operations for at most timeout; false when they were still running.
   bool RunFor(Timeout timeout);
+  // The line "command params" with RID and TIME added, sealed when enciphered; returns the
+  // request text.
+  std::string BuildLine(std::string_view command, std::string_view params, bool enciphered,
+                        std::string* line);
   void RequireOpen() const;
 
   boost::asio::io_context io_;
   boost::asio::ip::tcp::socket socket_;
-  std::string peer_;    // "host:port" for messages
-  std::string buffer_;  // received bytes not yet returned as lines
+  std::string peer_;      // "host:port" for messages
+  std::string buffer_;    // received bytes not yet returned as lines
+  std::string deferred_;  // lines from SendLater, LF included
   std::string command_key_;
   int64_t rid_ = 0;
 };

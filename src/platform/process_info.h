@@ -11,4 +11,7 @@ uint32_t CurrentThreadId();
 // Bytes of virtual address space in use by the process; 0 when unknown.
 uint64_t VirtualMemoryUsed();
 
+// Lifts the soft limit of open descriptors to the hard one: every connection costs one.
+void RaiseOpenFileLimit();
+
 }  // namespace grevik

@@ -2,6 +2,7 @@
 // implements it; tests use a fake. Every method may be called from any thread.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,11 @@ namespace grevik {
 class TrafficSink {
  public:
   virtual ~TrafficSink() = default;
-  // One finished traffic line, line end included.
+  // One finished traffic line, line end included. While the connection's traffic_hold is set
+  // the sink may keep the line until Flush.
   virtual void WriteTrafficLine(std::string_view line) = 0;
+  // Writes the lines kept.
+  virtual void Flush() {}
 };
 
 class Connection {
@@ -31,6 +35,8 @@ class Connection {
 
   // Set by the client registry while a record exists; guarded by RegistryLock.
   TrafficSink* traffic_sink = nullptr;
+  // Above 0 while a line is being handled, so that its traffic lines cost one write.
+  std::atomic<int> traffic_hold{0};
 };
 
 }  // namespace grevik

@@ -12,10 +12,9 @@
 namespace grevik {
 namespace {
 
-// Opens, logs and checks the line under RegistryLock; *opened is empty when nothing opened.
+// Opens, logs and checks the line; *opened is empty when nothing opened.
 bool OpenAndCheck(const AccessCheck& check, Connection& connection, std::string_view line,
                   std::string* opened) {
-  std::lock_guard lock(RegistryLock());
   try {
     *opened = OpenCommandLine(line);
   } catch (const std::exception& e) {
@@ -36,11 +35,24 @@ bool RunMatched(const CommandTable& table, Connection& connection, std::string_v
   return true;
 }
 
+// Holds the connection's traffic lines while one line is handled, so they go out in one write.
+struct TrafficHold {
+  Connection& connection;
+  explicit TrafficHold(Connection& held) : connection(held) { ++connection.traffic_hold; }
+  ~TrafficHold() {
+    if (--connection.traffic_hold == 0 && connection.traffic_sink) connection.traffic_sink->Flush();
+  }
+};
+
 }  // namespace
 
 void HandleLine(const CommandTable& table, const AccessCheck& check, Connection& connection,
                 std::string_view line) {
   if (line.empty()) return;
+  // Every step below takes RegistryLock anyway; holding it once for the whole line spares the
+  // other connection threads a hand-over at each step.
+  std::lock_guard lock(RegistryLock());
+  TrafficHold hold(connection);
 
   // Enciphered path: a plain line opens to the empty text and runs nothing here.
   std::string opened;
@@ -50,10 +62,7 @@ void HandleLine(const CommandTable& table, const AccessCheck& check, Connection&
 
   // Plain path: an enciphered line names no command and only leaves its log line.
   if (!RunMatched(table, connection, line) && LogWants(7)) {
-    std::string text = "IdTCPServerNoCommandHandler AData=";
-    text += line;
-    std::lock_guard lock(RegistryLock());
-    LogTrace(text);
+    LogTrace("IdTCPServerNoCommandHandler AData=" + std::string(line));
   }
 }
 

@@ -22,6 +22,21 @@ des_ctx DesKey(std::string_view key_text) {
   return ctx;
 }
 
+// Lines are nearly all opened under the one command key, whose schedule costs as much as the
+// blocks of a short line: each thread keeps the last one it made.
+const des_ctx& LineKey(std::string_view key_text) {
+  struct Schedule {
+    std::string key_text;
+    des_ctx ctx;
+  };
+  thread_local Schedule last{std::string(), DesKey({})};
+  if (key_text.substr(0, DES_KEY_SIZE) != last.key_text) {
+    last.key_text = key_text.substr(0, DES_KEY_SIZE);
+    last.ctx = DesKey(key_text);
+  }
+  return last.ctx;
+}
+
 size_t PaddedSize(size_t size) {
   return (size + DES_BLOCK_SIZE - 1) / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
 }
@@ -60,8 +75,7 @@ std::string OpenCommandLine(std::string_view line, std::string_view key_text) {
     blocks[i] = static_cast<char>(HexValue(line[2 * i]) << 4 | HexValue(line[2 * i + 1]));
   }
 
-  des_ctx ctx = DesKey(key_text);
-  des_decrypt(&ctx, blocks.size(), Bytes(blocks), Bytes(blocks));
+  des_decrypt(&LineKey(key_text), blocks.size(), Bytes(blocks), Bytes(blocks));
 
   // The checksum byte is not compared: a line that does not match it is handled all the same.
   size_t end = blocks.find('\0', 1);

@@ -1,7 +1,9 @@
 #include "registry/access_list.h"
 
+#include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "log/log.h"
 #include "platform/ipv4.h"
@@ -9,6 +11,7 @@
 #include "registry/client_text.h"
 #include "registry/clients.h"
 #include "support/ansi.h"
+#include "support/ini_cache.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 
@@ -18,6 +21,52 @@ namespace {
 constexpr char kWhiteList[] = "PellaroWhiteList";
 constexpr char kBlackList[] = "PellaroBlackList";
 
+// An enabled entry, upper-cased, with its address when it reads as one.
+struct AccessEntry {
+  std::string name;
+  bool is_address = false;
+  IPv4Octets address{};
+};
+using AccessEntries = std::vector<AccessEntry>;
+
+AccessEntries EnabledEntries(const ParsedIni* ini, const std::string& section) {
+  AccessEntries entries;
+  if (!ini) return entries;
+  for (const std::string& line : IniSectionOf(*ini, section)) {
+    size_t equals = line.find('=');
+    std::string_view value = equals == std::string::npos
+                                 ? std::string_view()
+                                 : std::string_view(line).substr(equals + 1);
+    if (Trim(value) != "1") continue;
+    AccessEntry entry;
+    entry.name = AnsiUpperCase(Trim(std::string_view(line).substr(0, equals)));
+    entry.is_address = ParseIPv4(entry.name, &entry.address);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// Both lists as one reading of the settings file gives them. Every check asks for the file's
+// current reading, so an edit counts from the next check; the entries are only compiled again
+// when the reading changed.
+struct AccessLists {
+  std::shared_ptr<const ParsedIni> source;
+  AccessEntries white;
+  AccessEntries black;
+};
+
+std::shared_ptr<const AccessLists> CurrentAccessLists() {
+  std::shared_ptr<const ParsedIni> ini = ParsedIniFile(IniFileName());
+  static auto* lock = new std::mutex;
+  static auto* compiled = new std::shared_ptr<const AccessLists>;
+  std::lock_guard<std::mutex> hold(*lock);
+  if (!*compiled || (*compiled)->source != ini) {
+    *compiled = std::make_shared<const AccessLists>(AccessLists{
+        ini, EnabledEntries(ini.get(), kWhiteList), EnabledEntries(ini.get(), kBlackList)});
+  }
+  return *compiled;
+}
+
 bool CoveredBy(const IPv4Octets& entry, const IPv4Octets& peer) {
   for (size_t i = 0; i < entry.size(); ++i) {
     if (entry[i] != 0 && entry[i] != peer[i]) return false;
@@ -25,32 +74,35 @@ bool CoveredBy(const IPv4Octets& entry, const IPv4Octets& peer) {
   return true;
 }
 
-}  // namespace
-
-bool IsInAccessList(const std::string& section, const std::string& peer_ip,
-                    const std::string& comp_name) {
+// Whether an entry names the computer or the peer address, or is an address pattern (octet 0
+// = any) that covers the peer address.
+bool Lists(const AccessEntries& entries, const std::string& peer_ip, const std::string& comp_name) {
+  if (entries.empty()) return false;
   const std::string peer = AnsiUpperCase(peer_ip);
   const std::string computer = AnsiUpperCase(comp_name);
   IPv4Octets peer_octets;
   const bool peer_parsed = ParseIPv4(peer, &peer_octets);
-  for (const std::string& line : ReadIniSection(section)) {
-    size_t equals = line.find('=');
-    std::string_view value = equals == std::string::npos
-                                 ? std::string_view()
-                                 : std::string_view(line).substr(equals + 1);
-    if (Trim(value) != "1") continue;
-    const std::string name = AnsiUpperCase(Trim(std::string_view(line).substr(0, equals)));
-    if (name == peer || name == computer) return true;
-    IPv4Octets entry;
-    if (peer_parsed && ParseIPv4(name, &entry) && CoveredBy(entry, peer_octets)) return true;
+  for (const AccessEntry& entry : entries) {
+    if (entry.name == peer || entry.name == computer) return true;
+    if (peer_parsed && entry.is_address && CoveredBy(entry.address, peer_octets)) return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool IsInAccessList(const std::string& section, const std::string& peer_ip,
+                    const std::string& comp_name) {
+  const std::shared_ptr<const ParsedIni> ini = ParsedIniFile(IniFileName());
+  return Lists(EnabledEntries(ini.get(), section), peer_ip, comp_name);
+}
+
 bool IsClientBlackListed(const TClientItem& client) {
+  const std::shared_ptr<const AccessLists> lists = CurrentAccessLists();
+  if (lists->black.empty()) return false;
   const std::string peer_ip = ClientPeerIP(client);
-  if (IsInAccessList(kWhiteList, peer_ip, client.CompName)) return false;
-  return IsInAccessList(kBlackList, peer_ip, client.CompName);
+  if (Lists(lists->white, peer_ip, client.CompName)) return false;
+  return Lists(lists->black, peer_ip, client.CompName);
 }
 
 bool CheckBlackList(TClients& clients, Connection& connection) {

@@ -21,14 +21,50 @@ std::string TrafficFileName(std::string_view comp_name, int32_t id) {
   return "LOGS/" + SafeFileNamePart(comp_name) + digits + ".log";
 }
 
+namespace {
+
+// The open traffic files, most recently written first; guarded by RegistryLock.
+std::list<TrafficFile*>& OpenFiles() {
+  static auto* files = new std::list<TrafficFile*>;
+  return *files;
+}
+
+}  // namespace
+
+TrafficFile::~TrafficFile() {
+  Flush();
+  CloseFile();
+}
+
 void TrafficFile::WriteTrafficLine(std::string_view line) {
+  pending_ += line;
+  if (client_.connection == nullptr || client_.connection->traffic_hold == 0) Flush();
+}
+
+void TrafficFile::Flush() {
+  if (pending_.empty()) return;
+  if (EnsureOpen()) file_.Write(pending_);
+  pending_.clear();
+}
+
+bool TrafficFile::EnsureOpen() {
   const std::string name = TrafficFileName(client_.CompName, client_.ID);
-  if (!file_.IsOpen() || name != open_name_) {
-    file_.Close();
-    if (!CreateFolder("LOGS") || !file_.Open(name)) return;
-    open_name_ = name;
+  if (file_.IsOpen() && name == open_name_) {
+    OpenFiles().splice(OpenFiles().begin(), OpenFiles(), open_place_);
+    return true;
   }
-  file_.Write(line);
+  CloseFile();
+  if (OpenFiles().size() >= kMaxOpenTrafficFiles) OpenFiles().back()->CloseFile();
+  if (!CreateFolder("LOGS") || !file_.Open(name)) return false;
+  open_name_ = name;
+  open_place_ = OpenFiles().insert(OpenFiles().begin(), this);
+  return true;
+}
+
+void TrafficFile::CloseFile() {
+  if (!file_.IsOpen()) return;
+  file_.Close();
+  OpenFiles().erase(open_place_);
 }
 
 }  // namespace grevik

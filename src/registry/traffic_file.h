@@ -1,8 +1,11 @@
 // The traffic log of one client record: LOGS/<CompName><last four digits of ID>.log in the
-// process's current folder, kept open while the record lives.
+// process's current folder. The file stays open between writes, but at most
+// kMaxOpenTrafficFiles of them at once (the least recently written is closed first), so that
+// thousands of registered clients do not use up the process's descriptors.
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,8 @@
 
 namespace grevik {
 
+inline constexpr size_t kMaxOpenTrafficFiles = 256;
+
 // The computer name as a file name part: "/", "\", characters below 32 and every "." of a
 // ".." run become "_", so a name from the network never leads out of LOGS.
 std::string SafeFileNamePart(std::string_view name);
@@ -19,19 +24,32 @@ std::string SafeFileNamePart(std::string_view name);
 // "LOGS/" + SafeFileNamePart(comp_name) + the last four digits of id, zero-padded, + ".log".
 std::string TrafficFileName(std::string_view comp_name, int32_t id);
 
+// Called under RegistryLock, like every traffic line.
 class TrafficFile : public TrafficSink {
  public:
   // The record owns the sink, so the reference stays valid.
   explicit TrafficFile(const TClientItem& client) : client_(client) {}
+  // Writes the lines still kept.
+  ~TrafficFile() override;
+  TrafficFile(const TrafficFile&) = delete;
+  TrafficFile& operator=(const TrafficFile&) = delete;
 
-  // Appends the line; opens (or, after a change of CompName, reopens) the file first and
-  // creates LOGS when missing. A file that cannot be opened drops the line.
+  // Keeps the line while the record's connection holds its traffic, else writes at once.
   void WriteTrafficLine(std::string_view line) override;
+  // Appends the kept lines; opens (or, after a change of CompName, reopens) the file first and
+  // creates LOGS when missing. A file that cannot be opened drops the lines.
+  void Flush() override;
 
  private:
+  bool EnsureOpen();
+  void CloseFile();
+
   const TClientItem& client_;
+  std::string pending_;
   std::string open_name_;
   AppendFile file_;
+  // This file's place among the open ones, most recently written first; valid while open.
+  std::list<TrafficFile*>::iterator open_place_;
 };
 
 }  // namespace grevik

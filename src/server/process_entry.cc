@@ -13,6 +13,7 @@
 #include "log/log_file.h"
 #include "log/log_settings.h"
 #include "log/report_exception.h"
+#include "platform/process_info.h"
 #include "platform/program_file.h"
 #include "registry/operator_view.h"
 #include "server/instance_mutex.h"
@@ -89,6 +90,7 @@ void RunWindowless(OperatorView& view) {
 int ProcessMain(int argc, char** argv) {
   SetCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   SetIniFileName(DefaultIniFileName());
+  RaiseOpenFileLimit();
   OpenBootLog();
   OpenServerLog();
   LogInfo(SafeFormat("Ininame=%s", IniFileName()));

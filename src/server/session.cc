@@ -32,6 +32,10 @@ Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, 
     peer_port_ = remote.port();
   }
   probe_fd_ = socket_.native_handle();
+  // Replies are first tried straight away; a full socket buffer hands them to async_write.
+  socket_.non_blocking(true, error);
+  // A reply is complete when written: waiting to fill a segment would only add latency.
+  socket_.set_option(boost::asio::ip::tcp::no_delay(true), error);
 }
 
 Session::~Session() = default;
@@ -68,7 +72,17 @@ void Session::OnRead(const boost::system::error_code& error, size_t size) {
     return;
   }
   input_.append(chunk_, size);
-  if (HandleLines()) Read();
+  SetHandling(true);
+  const bool go_on = HandleLines();
+  SetHandling(false);
+  // The replies to all the lines of this read leave together, after their handlers.
+  FlushReplies();
+  if (go_on && !ended_ && open_) Read();
+}
+
+void Session::SetHandling(bool handling) {
+  std::lock_guard<std::mutex> lock(output_mutex_);
+  handling_ = handling;
 }
 
 bool Session::HandleLines() {
@@ -112,7 +126,7 @@ void Session::SendLine(std::string_view line) {
     unsent_ += line.size() + 2;
     if (unsent_ > kMaxUnsentBytes) {
       overflowed_ = overflow = true;
-    } else if (!writing_) {
+    } else if (!writing_ && !handling_) {
       writing_ = start_writing = true;
     }
   }
@@ -123,16 +137,48 @@ void Session::SendLine(std::string_view line) {
   }
 }
 
-void Session::Write() {
+void Session::FlushReplies() {
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
-    if (ended_ || queued_.empty()) {
-      writing_ = false;
+    if (writing_ || queued_.empty()) return;
+    writing_ = true;
+  }
+  Write();
+}
+
+void Session::Write() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(output_mutex_);
+      if (ended_ || queued_.empty()) {
+        writing_ = false;
+        return;
+      }
+      in_flight_.swap(queued_);
+      queued_.clear();
+    }
+    boost::system::error_code error;
+    size_t sent = socket_.write_some(boost::asio::buffer(in_flight_), error);
+    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
+      sent = 0;
+    } else if (error) {
+      Fail(error.message(), true);
       return;
     }
-    in_flight_.swap(queued_);
-    queued_.clear();
+    {
+      std::lock_guard<std::mutex> lock(output_mutex_);
+      unsent_ -= sent;
+    }
+    if (sent < in_flight_.size()) {
+      in_flight_.erase(0, sent);
+      WriteLater();
+      return;
+    }
+    in_flight_.clear();
   }
+}
+
+void Session::WriteLater() {
   boost::asio::async_write(
       socket_, boost::asio::buffer(in_flight_),
       [self = shared_from_this()](const boost::system::error_code& error, size_t size) {

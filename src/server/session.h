@@ -1,6 +1,7 @@
 // One accepted command connection on Boost.Asio: lines are read asynchronously and handled one
 // at a time, in order, on the session's strand; replies go to an output queue that is written
-// asynchronously, so a peer that stops reading never blocks the server.
+// without blocking (asynchronously once the socket is full), so a peer that stops reading never
+// blocks the server.
 #pragma once
 
 #include <atomic>
@@ -55,7 +56,14 @@ class Session : public Connection, public std::enable_shared_from_this<Session> 
   void OnRead(const boost::system::error_code& error, size_t size);
   // Handles the complete lines received; false when the session must stop reading.
   bool HandleLines();
+  // Marks whether the strand is handling lines: replies queued meanwhile wait for FlushReplies.
+  void SetHandling(bool handling);
+  // Starts writing what the handled lines queued, unless a write is already under way.
+  void FlushReplies();
+  // Sends the queue on the strand: straight away as far as the socket takes it, the rest with
+  // async_write (writing_ stays set until the queue is empty).
   void Write();
+  void WriteLater();
   void OnWrite(const boost::system::error_code& error, size_t size);
   // Ends the connection as an error: the exception event, then the end.
   // socket_gone: the socket already failed, so the connection counts as closed at once.
@@ -83,6 +91,7 @@ class Session : public Connection, public std::enable_shared_from_this<Session> 
   std::string queued_;
   size_t unsent_ = 0;
   bool writing_ = false;
+  bool handling_ = false;
   bool overflowed_ = false;
   std::string in_flight_;
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/file_io.h"
+#include "platform/file_watch.h"
 #include "platform/files.h"
 
 namespace grevik {
@@ -18,6 +20,8 @@ constexpr size_t kMaxFiles = 64;
 
 struct CachedIni {
   FileChangeStamp stamp;
+  // Watched files are looked at only after an event; the others at every read.
+  bool watched = false;
   // Until the stamp settles the text is compared on every read, so an edit within the same
   // clock tick is not missed.
   bool settled = false;
@@ -36,9 +40,44 @@ std::unordered_map<std::string, CachedIni>& Cache() {
   return *cache;
 }
 
+// Guarded by CacheLock, so that a change one reader drained counts for every later reader.
+FileWatch& Watch() {
+  static auto* watch = new FileWatch;
+  return *watch;
+}
+
+// Counts the drains that named a change; guarded by CacheLock.
+unsigned long long change_count = 0;
+
+// The cached files that the events name have to be looked at again.
+void TakeWatchedChanges() {
+  std::vector<std::string> changed;
+  bool all = false;
+  Watch().TakeChanges(&changed, &all);
+  if (all || !changed.empty()) ++change_count;
+  if (all) {
+    for (auto& [path, cached] : Cache()) cached.settled = false;
+    return;
+  }
+  for (const std::string& path : changed) {
+    if (auto it = Cache().find(path); it != Cache().end()) it->second.settled = false;
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path) {
+  bool watched = false;
+  unsigned long long changes_seen = 0;
+  {
+    std::lock_guard<std::mutex> hold(CacheLock());
+    TakeWatchedChanges();
+    changes_seen = change_count;
+    auto it = Cache().find(path);
+    if (it != Cache().end() && it->second.watched && it->second.settled) return it->second.parsed;
+    // Watching starts before the look below, so no later edit can go unnoticed.
+    watched = (it != Cache().end() && it->second.watched) || Watch().Add(path);
+  }
   long long now = WallClockNs();  // before the stat, so a later write cannot count as settled
   FileChangeStamp stamp;
   if (!ReadFileChangeStamp(path, &stamp)) return nullptr;
@@ -52,9 +91,11 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path) {
     }
   }
   CachedIni fresh;
+  fresh.watched = watched;
   if (!ReadWholeFile(path, &fresh.text)) return nullptr;
   fresh.stamp = stamp;
-  fresh.settled = now - std::max(stamp.mtime_ns, stamp.ctime_ns) > kSettleNs;
+  // A watched file reports every later edit; another one only through its stamp.
+  fresh.settled = watched || now - std::max(stamp.mtime_ns, stamp.ctime_ns) > kSettleNs;
   if (known.parsed && known.stamp == stamp && known.text == fresh.text) {
     fresh.parsed = known.parsed;
   } else {
@@ -63,6 +104,8 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path) {
   }
   std::shared_ptr<const ParsedIni> result = fresh.parsed;
   std::lock_guard<std::mutex> hold(CacheLock());
+  // An edit drained by another reader meanwhile may be newer than what was read here.
+  if (watched && change_count != changes_seen) fresh.settled = false;
   if (Cache().size() >= kMaxFiles && !Cache().contains(path)) Cache().clear();
   Cache()[path] = std::move(fresh);
   return result;

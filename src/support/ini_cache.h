@@ -1,6 +1,7 @@
-// The parsed settings files of the process. The access lists read two sections before every
-// command, so a file is parsed again only when it changed: each read costs one stat and one
-// map lookup, and an edit counts from the very next read.
+// The parsed settings files of the process. The access lists are read before every command, so
+// a file is parsed again only when it changed: a read of a watched file costs one look at the
+// change events (a stat only after one), of another file one stat; either way an edit counts
+// from the very next read.
 #pragma once
 
 #include <memory>

@@ -74,9 +74,12 @@ int ReadIniInteger(const std::string& section, const std::string& key, int def,
 
 std::vector<std::string> ReadIniSection(const std::string& section, const std::string& file) {
   auto ini = ParsedIniFile(file);
-  if (!ini) return {};
-  std::vector<std::string> lines = SectionLines(ini->profile, section);
-  return lines.empty() ? SectionLines(ini->whole_file, section) : lines;
+  return ini ? IniSectionOf(*ini, section) : std::vector<std::string>();
+}
+
+std::vector<std::string> IniSectionOf(const ParsedIni& ini, const std::string& section) {
+  std::vector<std::string> lines = SectionLines(ini.profile, section);
+  return lines.empty() ? SectionLines(ini.whole_file, section) : lines;
 }
 
 std::string ReadProfileString(const std::string& section, const std::string& key,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ini_cache.h"
+
 namespace grevik {
 
 // The settings file of this process: the program file with ".ini" (set at start-up).
@@ -23,6 +25,8 @@ int ReadIniInteger(const std::string& section, const std::string& key, int def,
 // The section's "name=value" lines in file order, without comments and blank lines.
 std::vector<std::string> ReadIniSection(const std::string& section,
                                         const std::string& file = IniFileName());
+// ReadIniSection on a reading the caller already holds.
+std::vector<std::string> IniSectionOf(const ParsedIni& ini, const std::string& section);
 
 // Writes one value; throws std::runtime_error "Unable to write to %s" on failure.
 void WriteIniString(const std::string& section, const std::string& key, const std::string& value,

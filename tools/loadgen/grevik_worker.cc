@@ -52,7 +52,7 @@ class PingStep : public Step {
 };
 
 // LOCK on a random record; a granted lock is released at once (UNLOCK has no reply, so it
-// travels ahead of the next LOCK like a workstation's would).
+// travels in one write with the next LOCK, as DEL does with SET on the Redis side).
 class LockStep : public Step {
  public:
   explicit LockStep(int index) : random_(index + 1) {}
@@ -62,7 +62,7 @@ class LockStep : public Step {
     std::vector<std::string> replies = client.Exchange("LOCK", params, true, kReplyTimeout);
     if (replies.empty()) throw ClientError("LOCK was not answered");
     int id = GetInt(replies.front(), "INT", 0);
-    if (id > 0) client.Send("UNLOCK", "&ItemID=" + std::to_string(id), true);
+    if (id > 0) client.SendLater("UNLOCK", "&ItemID=" + std::to_string(id), true);
   }
 
  private:

@@ -1,0 +1,79 @@
+#include "platform/file_watch.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace grevik {
+namespace {
+
+constexpr uint32_t kFileEvents =
+    IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kFolderEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MASK_ADD;
+
+}  // namespace
+
+FileWatch::FileWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+FileWatch::~FileWatch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FileWatch::Add(const std::string& path) {
+  if (fd_ < 0) return false;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int folder_wd = inotify_add_watch(fd_, folder.c_str(), kFolderEvents);
+  if (folder_wd < 0) return false;
+  folder_names_[folder_wd][name] = path;
+  // A missing file has no watch of its own; its folder tells when it appears.
+  WatchFile(path);
+  return true;
+}
+
+void FileWatch::WatchFile(const std::string& path) {
+  const int wd = inotify_add_watch(fd_, path.c_str(), kFileEvents | IN_MASK_ADD);
+  if (wd < 0) return;
+  std::vector<std::string>& paths = file_paths_[wd];
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+}
+
+void FileWatch::TakeChanges(std::vector<std::string>* paths, bool* all) {
+  *all = fd_ < 0;
+  if (fd_ < 0) return;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t size = read(fd_, buffer, sizeof buffer);
+    if (size < 0 && errno == EINTR) continue;
+    if (size <= 0) break;
+    for (ssize_t at = 0; at < size;) {
+      inotify_event event;
+      std::memcpy(&event, buffer + at, sizeof event);
+      const char* name = event.len > 0 ? buffer + at + sizeof event : nullptr;
+      if (event.mask & IN_Q_OVERFLOW) *all = true;
+      Note(event.wd, name, paths);
+      if (event.mask & IN_IGNORED) file_paths_.erase(event.wd);
+      at += static_cast<ssize_t>(sizeof event + event.len);
+    }
+  }
+  // A replaced file is a new one: watch it from now on.
+  for (const std::string& path : *paths) WatchFile(path);
+}
+
+void FileWatch::Note(int wd, const char* name, std::vector<std::string>* paths) const {
+  if (auto file = file_paths_.find(wd); file != file_paths_.end()) {
+    paths->insert(paths->end(), file->second.begin(), file->second.end());
+  }
+  auto folder = folder_names_.find(wd);
+  if (folder == folder_names_.end() || name == nullptr) return;
+  if (auto entry = folder->second.find(name); entry != folder->second.end()) {
+    paths->push_back(entry->second);
+  }
+}
+
+}  // namespace grevik
