@@ -2,11 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "protocol/fake_connection.h"
 #include "registry/registry_env.h"
 #include "support/ansi.h"
 
 namespace grevik {
 namespace {
+
+// How many of the process's descriptors are open on files under folder.
+size_t OpenDescriptorsUnder(const std::string& folder) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with(folder + "/")) ++count;
+  }
+  return count;
+}
 
 TEST(TrafficFileNameTest, NameDigitsAndSanitising) {
   const std::tuple<std::string, int32_t, std::string> cases[] = {
@@ -53,6 +69,46 @@ TEST(TrafficFileTest, LineIsDroppedWhenTheFileCannotBeOpened) {
   TrafficFile file(client);
   file.WriteTrafficLine("lost\r\n");
   EXPECT_EQ(env.ReadFile("LOGS"), "a file where the folder should be");
+}
+
+// While a line is handled its traffic lines wait for one write; the record's end writes them too.
+TEST(TrafficFileTest, HeldLinesGoOutTogetherAtFlushOrEnd) {
+  RegistryEnv env;
+  FakeConnection connection;
+  TClientItem client;
+  client.ID = 3;
+  client.CompName = "PC";
+  client.connection = &connection;
+  {
+    TrafficFile file(client);
+    connection.traffic_hold = 1;
+    file.WriteTrafficLine("in\r\n");
+    file.WriteTrafficLine("out\r\n");
+    EXPECT_EQ(env.ReadFile("LOGS/PC0003.log"), "");
+    file.Flush();
+    EXPECT_EQ(env.ReadFile("LOGS/PC0003.log"), "in\r\nout\r\n");
+    file.WriteTrafficLine("kept\r\n");
+  }
+  EXPECT_EQ(env.ReadFile("LOGS/PC0003.log"), "in\r\nout\r\nkept\r\n");
+}
+
+// Thousands of records must not hold a descriptor each: the least recently written file is
+// closed, and reopened when its record writes again.
+TEST(TrafficFileTest, OpenFilesAreCapped) {
+  RegistryEnv env;
+  constexpr int kRecords = static_cast<int>(kMaxOpenTrafficFiles) + 5;
+  std::vector<std::unique_ptr<TClientItem>> clients;
+  std::vector<std::unique_ptr<TrafficFile>> files;
+  for (int id = 1; id <= kRecords; ++id) {
+    clients.push_back(std::make_unique<TClientItem>());
+    clients.back()->ID = id;
+    files.push_back(std::make_unique<TrafficFile>(*clients.back()));
+    files.back()->WriteTrafficLine("first\r\n");
+  }
+  EXPECT_LE(OpenDescriptorsUnder(env.Path("LOGS")), kMaxOpenTrafficFiles);
+  files.front()->WriteTrafficLine("second\r\n");
+  EXPECT_EQ(env.ReadFile("LOGS/0001.log"), "first\r\nsecond\r\n");
+  EXPECT_EQ(env.ReadFile(TrafficFileName("", kRecords)), "first\r\n");
 }
 
 }  // namespace

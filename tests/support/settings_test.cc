@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,6 +160,28 @@ TEST_F(SettingsTest, EveryEditCountsAtTheNextRead) {
   EXPECT_TRUE(ReadIniSection("PellaroBlackList", file_).empty());
   Write("[PellaroBlackList]\nHOST=2\n");
   EXPECT_EQ(ReadIniInteger("PellaroBlackList", "host", 9, file_), 2);
+}
+
+// A file last changed long ago is trusted from the cache; an edit that keeps its size and time,
+// or a replacement through a rename, must still count at the next read.
+TEST_F(SettingsTest, EditsOfALongUnchangedFileCount) {
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  Write("[s]\nv=1\n");
+  fs::last_write_time(file_, long_ago);
+  EXPECT_EQ(ReadIniInteger("s", "v", 0, file_), 1);
+  EXPECT_EQ(ReadIniInteger("s", "v", 0, file_), 1);
+
+  Write("[s]\nv=2\n");
+  fs::last_write_time(file_, long_ago);
+  EXPECT_EQ(ReadIniInteger("s", "v", 0, file_), 2);
+
+  Write(file_ + ".new", "[s]\nv=3\n");
+  fs::last_write_time(file_ + ".new", long_ago);
+  fs::rename(file_ + ".new", file_);
+  EXPECT_EQ(ReadIniInteger("s", "v", 0, file_), 3);
+  Write("[s]\nv=4\n");
+  fs::last_write_time(file_, long_ago);
+  EXPECT_EQ(ReadIniInteger("s", "v", 0, file_), 4);
 }
 
 // Readers never see a half-written or emptied file while it is rewritten.

@@ -1,0 +1,75 @@
+#include "platform/file_watch.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace grevik {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::IsEmpty;
+
+class FileWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("grevik_watch_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "grevik.ini").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static void Write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  std::vector<std::string> Changes() {
+    std::vector<std::string> paths;
+    bool all = false;
+    watch_.TakeChanges(&paths, &all);
+    EXPECT_FALSE(all);
+    return paths;
+  }
+
+  fs::path dir_;
+  std::string path_;
+  FileWatch watch_;
+};
+
+TEST_F(FileWatchTest, ReportsEditsReplacementsAndCreationOnlyOfItsFile) {
+  Write(path_, "a=1\n");
+  ASSERT_TRUE(watch_.Add(path_));
+  EXPECT_THAT(Changes(), IsEmpty());
+
+  Write(dir_ / "other.txt", "not watched\n");
+  EXPECT_THAT(Changes(), IsEmpty());
+
+  Write(path_, "a=2\n");
+  EXPECT_THAT(Changes(), Contains(path_));
+  EXPECT_THAT(Changes(), IsEmpty());
+
+  // An editor that saves through a new file and a rename leaves a new file to watch.
+  Write(dir_ / "grevik.ini.tmp", "a=3\n");
+  fs::rename(dir_ / "grevik.ini.tmp", path_);
+  EXPECT_THAT(Changes(), Contains(path_));
+  Write(path_, "a=4\n");
+  EXPECT_THAT(Changes(), Contains(path_));
+
+  fs::remove(path_);
+  EXPECT_THAT(Changes(), Contains(path_));
+  Write(path_, "a=5\n");
+  EXPECT_THAT(Changes(), Contains(path_));
+}
+
+TEST_F(FileWatchTest, AFileInAMissingFolderCannotBeWatched) {
+  EXPECT_FALSE(watch_.Add((dir_ / "missing" / "grevik.ini").string()));
+}
+
+}  // namespace
+}  // namespace grevik
