@@ -2,9 +2,10 @@
 
 #include <array>
 #include <boost/asio/connect.hpp>
-#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
+#include <chrono>
 
+#include "platform/socket_probe.h"
 #include "protocol/reply.h"
 #include "protocol/sealing.h"
 #include "support/ansi.h"
@@ -110,31 +111,31 @@ void GrevikClient::SendRawLine(std::string_view line) {
 
 std::optional<std::string> GrevikClient::ReadRawLine(Timeout timeout) {
   RequireOpen();
-  error_code result = asio::error::would_block;
-  std::size_t length = 0;
-  asio::async_read_until(socket_, asio::dynamic_buffer(buffer_, kMaxReplyLine), '\n',
-                         [&](const error_code& ec, std::size_t n) {
-                           result = ec;
-                           length = n;
-                         });
-  if (!RunFor(timeout)) {
-    error_code ignored;
-    socket_.cancel(ignored);
-    io_.run();
+  // A wait and a read per reply: a load generator's client must cost little next to the server.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (size_t end = buffer_.find('\n'); end != std::string::npos) {
+      std::string line = buffer_.substr(0, end);
+      buffer_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (buffer_.size() > kMaxReplyLine) {
+      throw ClientError("a line from " + peer_ + " is longer than " +
+                        std::to_string(kMaxReplyLine) + " bytes");
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !WaitReadable(socket_.native_handle(), left.count())) {
+      return std::nullopt;
+    }
+    std::array<char, 64 * 1024> chunk;
+    error_code ec;
+    const size_t size = socket_.read_some(asio::buffer(chunk), ec);
+    if (IsPeerGone(ec)) throw ConnectionClosed("the server " + peer_ + " closed the connection");
+    if (ec) throw ClientError("reading from " + peer_ + " failed: " + ec.message());
+    buffer_.append(chunk.data(), size);
   }
-  if (result == asio::error::operation_aborted) return std::nullopt;
-  if (IsPeerGone(result)) {
-    throw ConnectionClosed("the server " + peer_ + " closed the connection");
-  }
-  if (result == asio::error::not_found) {
-    throw ClientError("a line from " + peer_ + " is longer than " + std::to_string(kMaxReplyLine) +
-                      " bytes");
-  }
-  if (result) throw ClientError("reading from " + peer_ + " failed: " + result.message());
-  std::string line = buffer_.substr(0, length - 1);
-  buffer_.erase(0, length);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }
 
 std::string GrevikClient::Send(std::string_view command, std::string_view params, bool enciphered) {

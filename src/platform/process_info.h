@@ -14,4 +14,8 @@ uint64_t VirtualMemoryUsed();
 // Lifts the soft limit of open descriptors to the hard one: every connection costs one.
 void RaiseOpenFileLimit();
 
+// A file size limit set by whoever started the process then costs the write past it (like a
+// full disk), not the whole process.
+void IgnoreFileSizeSignal();
+
 }  // namespace grevik

@@ -7,4 +7,8 @@ namespace grevik {
 // reading any byte away.
 bool SocketPeerHasClosed(int fd);
 
+// Waits until the socket has data to read (or its end, or an error); false when timeout_ms
+// passed first.
+bool WaitReadable(int fd, int timeout_ms);
+
 }  // namespace grevik

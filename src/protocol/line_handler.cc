@@ -35,15 +35,6 @@ bool RunMatched(const CommandTable& table, Connection& connection, std::string_v
   return true;
 }
 
-// Holds the connection's traffic lines while one line is handled, so they go out in one write.
-struct TrafficHold {
-  Connection& connection;
-  explicit TrafficHold(Connection& held) : connection(held) { ++connection.traffic_hold; }
-  ~TrafficHold() {
-    if (--connection.traffic_hold == 0 && connection.traffic_sink) connection.traffic_sink->Flush();
-  }
-};
-
 }  // namespace
 
 void HandleLine(const CommandTable& table, const AccessCheck& check, Connection& connection,

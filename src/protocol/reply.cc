@@ -110,4 +110,10 @@ void LogTraffic(Connection* connection, std::string_view prefix, std::string_vie
   connection->traffic_sink->WriteTrafficLine(line);
 }
 
+TrafficHold::~TrafficHold() {
+  if (--connection_.traffic_hold == 0 && connection_.traffic_sink) {
+    connection_.traffic_sink->Flush();
+  }
+}
+
 }  // namespace grevik

@@ -25,4 +25,19 @@ void LogTraffic(Connection* connection, std::string_view text);
 // The same for the text prefix + text, built only when a sink takes it.
 void LogTraffic(Connection* connection, std::string_view prefix, std::string_view text);
 
+// Keeps the connection's traffic lines in its sink while it lives, so that those of one line
+// (or of all the lines of one read) cost one write. Create and destroy under RegistryLock.
+class TrafficHold {
+ public:
+  explicit TrafficHold(Connection& connection) : connection_(connection) {
+    ++connection_.traffic_hold;
+  }
+  ~TrafficHold();
+  TrafficHold(const TrafficHold&) = delete;
+  TrafficHold& operator=(const TrafficHold&) = delete;
+
+ private:
+  Connection& connection_;
+};
+
 }  // namespace grevik

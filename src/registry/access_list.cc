@@ -55,7 +55,10 @@ struct AccessLists {
   AccessEntries black;
 };
 
-std::shared_ptr<const AccessLists> CurrentAccessLists() {
+// The lists an AccessListsPin of this thread holds; null without one.
+thread_local const AccessLists* pinned_lists = nullptr;
+
+std::shared_ptr<const AccessLists> ReadAccessLists() {
   std::shared_ptr<const ParsedIni> ini = ParsedIniFile(IniFileName());
   static auto* lock = new std::mutex;
   static auto* compiled = new std::shared_ptr<const AccessLists>;
@@ -65,6 +68,12 @@ std::shared_ptr<const AccessLists> CurrentAccessLists() {
         ini, EnabledEntries(ini.get(), kWhiteList), EnabledEntries(ini.get(), kBlackList)});
   }
   return *compiled;
+}
+
+const AccessLists& CurrentAccessLists(std::shared_ptr<const AccessLists>* keep) {
+  if (pinned_lists) return *pinned_lists;
+  *keep = ReadAccessLists();
+  return **keep;
 }
 
 bool CoveredBy(const IPv4Octets& entry, const IPv4Octets& peer) {
@@ -98,11 +107,23 @@ bool IsInAccessList(const std::string& section, const std::string& peer_ip,
 }
 
 bool IsClientBlackListed(const TClientItem& client) {
-  const std::shared_ptr<const AccessLists> lists = CurrentAccessLists();
-  if (lists->black.empty()) return false;
+  std::shared_ptr<const AccessLists> keep;
+  const AccessLists& lists = CurrentAccessLists(&keep);
+  if (lists.black.empty()) return false;
   const std::string peer_ip = ClientPeerIP(client);
-  if (Lists(lists->white, peer_ip, client.CompName)) return false;
-  return Lists(lists->black, peer_ip, client.CompName);
+  if (Lists(lists.white, peer_ip, client.CompName)) return false;
+  return Lists(lists.black, peer_ip, client.CompName);
+}
+
+AccessListsPin::AccessListsPin() {
+  if (pinned_lists) return;  // an outer pin already holds them
+  std::shared_ptr<const AccessLists> lists = ReadAccessLists();
+  pinned_lists = lists.get();
+  held_ = std::move(lists);
+}
+
+AccessListsPin::~AccessListsPin() {
+  if (held_) pinned_lists = nullptr;
 }
 
 bool CheckBlackList(TClients& clients, Connection& connection) {

@@ -2,6 +2,7 @@
 // that an edit counts from the next check on.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "protocol/connection.h"
@@ -22,6 +23,19 @@ bool IsClientBlackListed(const TClientItem& client);
 // False when the connection's client is black-listed; its record is then gone and the
 // connection closed. Call with RegistryLock held.
 bool CheckBlackList(TClients& clients, Connection& connection);
+
+// While one lives, the access checks of its thread use the lists as the settings file held
+// them when it was made: the lines of one read cost one look at the file.
+class AccessListsPin {
+ public:
+  AccessListsPin();
+  ~AccessListsPin();
+  AccessListsPin(const AccessListsPin&) = delete;
+  AccessListsPin& operator=(const AccessListsPin&) = delete;
+
+ private:
+  std::shared_ptr<const void> held_;
+};
 
 // CheckBlackList between its trace lines; takes RegistryLock itself when need_lock is true.
 bool CheckThread(TClients& clients, Connection& connection, bool need_lock);

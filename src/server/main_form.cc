@@ -128,6 +128,15 @@ void TForm1::IdTCPServerConnect(Connection& connection) {
   CheckThread(clients_, connection, true);
 }
 
+void TForm1::RunLines(Connection& connection, const std::function<void()>& lines) {
+  // Every line takes RegistryLock, writes traffic and checks the access lists: the lines of
+  // one read do so once, which spares the other connections as many hand-overs of the lock.
+  std::lock_guard lock(RegistryLock());
+  TrafficHold traffic(connection);
+  AccessListsPin access_lists;
+  lines();
+}
+
 void TForm1::IdTCPServerExecute(Connection& connection, std::string_view line) {
   HandleLine(commands_, access_check_, connection, line);
 }

@@ -43,6 +43,7 @@ class TForm1 : public ConnectionEvents {
   void FormDestroy();
 
   void IdTCPServerConnect(Connection& connection) override;
+  void RunLines(Connection& connection, const std::function<void()>& lines) override;
   void IdTCPServerExecute(Connection& connection, std::string_view line) override;
   void IdTCPServerException(Connection& connection, const std::string& message) override;
   void IdTCPServerDisconnect(Connection& connection) override;

@@ -91,6 +91,7 @@ int ProcessMain(int argc, char** argv) {
   SetCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   SetIniFileName(DefaultIniFileName());
   RaiseOpenFileLimit();
+  IgnoreFileSizeSignal();
   OpenBootLog();
   OpenServerLog();
   LogInfo(SafeFormat("Ininame=%s", IniFileName()));

@@ -73,11 +73,24 @@ void Session::OnRead(const boost::system::error_code& error, size_t size) {
   }
   input_.append(chunk_, size);
   SetHandling(true);
-  const bool go_on = HandleLines();
+  bool go_on = false;
+  events_.RunLines(*this, [&] { go_on = HandleLines(); });
   SetHandling(false);
   // The replies to all the lines of this read leave together, after their handlers.
   FlushReplies();
   if (go_on && !ended_ && open_) Read();
+}
+
+bool Session::KeepUpWithReplies() {
+  size_t queued = 0;
+  {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    // Past the limit the connection is ending: later lines must not change anything.
+    if (overflowed_) return false;
+    queued = queued_.size();
+  }
+  if (queued >= kEarlyFlushBytes) FlushReplies();
+  return true;
 }
 
 void Session::SetHandling(bool handling) {
@@ -105,6 +118,7 @@ bool Session::HandleLines() {
       Fail("Unknown exception", false);
       return false;
     }
+    if (!KeepUpWithReplies()) return false;
   }
   if (!open_) return false;
   input_.erase(0, start);

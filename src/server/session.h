@@ -22,6 +22,9 @@ class ConnectionEvents {
  public:
   virtual ~ConnectionEvents() = default;
   virtual void IdTCPServerConnect(Connection& connection) = 0;
+  // Runs lines(), which executes the complete lines of one read and never throws; lets the
+  // events share work among those lines.
+  virtual void RunLines(Connection& /*connection*/, const std::function<void()>& lines) { lines(); }
   virtual void IdTCPServerExecute(Connection& connection, std::string_view line) = 0;
   virtual void IdTCPServerException(Connection& connection, const std::string& message) = 0;
   virtual void IdTCPServerDisconnect(Connection& connection) = 0;
@@ -31,6 +34,8 @@ class ConnectionEvents {
 constexpr size_t kMaxLineLength = 16384;
 // Unsent replies beyond this end the connection.
 constexpr size_t kMaxUnsentBytes = 1024 * 1024;
+// Replies of one read leave after its last line, or as soon as this many are waiting.
+constexpr size_t kEarlyFlushBytes = 64 * 1024;
 
 class Session : public Connection, public std::enable_shared_from_this<Session> {
  public:
@@ -56,6 +61,8 @@ class Session : public Connection, public std::enable_shared_from_this<Session> 
   void OnRead(const boost::system::error_code& error, size_t size);
   // Handles the complete lines received; false when the session must stop reading.
   bool HandleLines();
+  // Between lines: writes the replies early when many wait; false once they passed the limit.
+  bool KeepUpWithReplies();
   // Marks whether the strand is handling lines: replies queued meanwhile wait for FlushReplies.
   void SetHandling(bool handling);
   // Starts writing what the handled lines queued, unless a write is already under way.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/read.hpp>
@@ -203,6 +204,23 @@ TEST_F(SessionTest, UnsentRepliesBeyondOneMebibyteEndTheConnection) {
   EXPECT_EQ(
       events_.WaitFor("disconnect"),
       (Events{"connect", "line:FLOOD", "exception:Max unsent reply size exceeded.", "disconnect"}));
+}
+
+// The replies of one read leave early when many wait, and once they pass the limit the rest of
+// that read is not run: those lines must change nothing.
+TEST_F(SessionTest, LinesOfTheSameReadStopOnceTheirRepliesPassTheLimit) {
+  std::atomic<int> handled{0};
+  events_.on_line = [&handled](Connection& connection, std::string_view) {
+    ++handled;
+    connection.SendLine(std::string(1024 * 1024 - 2, 'r'));
+  };
+  Open();
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "BIG\n";
+  Send(lines);  // one read of 100 lines, replies never read
+  Events events = events_.WaitFor("disconnect");
+  EXPECT_EQ(events.back(), "disconnect");
+  EXPECT_LT(handled, 100);
 }
 
 }  // namespace
