@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,18 @@ int ExitCodeIfEnded(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// fork and exec, as posix_spawn cannot set a resource limit; the child makes only
+// async-signal-safe calls. An ignored signal stays ignored across exec.
+pid_t SpawnWithFileSizeLimit(const char* folder, char* const argv[], char* const env[],
+                             rlim_t limit) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  const rlimit file_size{limit, limit};
+  signal(SIGXFSZ, SIG_IGN);
+  if (setrlimit(RLIMIT_FSIZE, &file_size) == 0 && chdir(folder) == 0) execve(argv[0], argv, env);
+  _exit(127);
+}
+
 }  // namespace
 
 ServerProcess::ServerProcess(const std::string& extra_ini) {
@@ -91,6 +104,11 @@ pid_t ServerProcess::Launch() const {
 
   std::string program = Path("grevik");
   char* argv[] = {program.data(), nullptr};
+  if (file_size_limit_) {
+    pid_t pid = SpawnWithFileSizeLimit(folder_.c_str(), argv, env.data(), *file_size_limit_);
+    if (pid < 0) throw std::runtime_error("fork failed");
+    return pid;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());

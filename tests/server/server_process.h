@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace grevik::testing {
@@ -20,6 +22,10 @@ class ServerProcess {
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Files the process writes stop at this many bytes: writes past it fail (EFBIG, the signal
+  // ignored) as on a full disk. Applies to the next Launch.
+  void set_file_size_limit(uint64_t bytes) { file_size_limit_ = bytes; }
 
   // Starts a process of the program in the folder.
   pid_t Launch() const;
@@ -42,6 +48,7 @@ class ServerProcess {
   std::string folder_;
   int port_ = 0;
   pid_t pid_ = -1;
+  std::optional<uint64_t> file_size_limit_;
 };
 
 // The server's configured log.
