@@ -213,6 +213,23 @@ void aTLogCon::WriteText(std::string_view text) {
   std::fflush(stdout);
 }
 
+namespace {
+thread_local int log_batch_depth = 0;
+}  // namespace
+
+LogBatch::LogBatch() {
+  ++log_batch_depth;
+}
+
+LogBatch::~LogBatch() {
+  if (--log_batch_depth > 0) return;
+  if (aTLog* log = GlobalLog()) log->WriteHeld();
+}
+
+bool InLogBatch() {
+  return log_batch_depth > 0;
+}
+
 aTLog* GlobalLog() {
   return g_global_log.load(std::memory_order_acquire);
 }

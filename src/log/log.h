@@ -64,6 +64,8 @@ class aTLog {
   void ChangeStampKind(uint32_t kinds, bool on);
   void ShowThreadID(bool on) { ChangeStampKind(kStampThreadID, on); }
   void Flush() { FlushText(); }
+  // Writes the lines a LogBatch kept back; a no-op for logs that keep none.
+  virtual void WriteHeld() {}
   void Lock() { lock_.lock(); }
   void Unlock() { lock_.unlock(); }
 
@@ -111,6 +113,20 @@ class aTLogNull : public aTLog {
   void WriteText(std::string_view) override {}
 };
 
+// While one lives on a thread, a log that allows it keeps that thread's lines and writes them in
+// one go when the outermost batch ends (or sooner: before any line written outside a batch,
+// before a close, and once 64 KiB wait), so a burst of lines costs one write. Lines are never
+// reordered; a crash loses at most the lines of the batch.
+class LogBatch {
+ public:
+  LogBatch();
+  ~LogBatch();
+  LogBatch(const LogBatch&) = delete;
+  LogBatch& operator=(const LogBatch&) = delete;
+};
+// Whether the calling thread is inside a LogBatch.
+bool InLogBatch();
+
 // The process-wide log.
 aTLog* GlobalLog();
 // Installs log as the process-wide log and returns the previous one, left alive. A log
@@ -126,13 +142,27 @@ inline bool LogWants(int level) {
   return log && log->Passes(level);
 }
 std::string_view Log(std::string_view text, int level);
-inline std::string_view LogMessage(std::string_view text) { return Log(text, 0); }
-inline std::string_view LogError(std::string_view text) { return Log(text, 2); }
-inline std::string_view LogNote(std::string_view text) { return Log(text, 4); }
-inline std::string_view LogInfo(std::string_view text) { return Log(text, 5); }
-inline std::string_view LogDetail(std::string_view text) { return Log(text, 6); }
-inline std::string_view LogTrace(std::string_view text) { return Log(text, 7); }
-inline std::string_view LogDebug(std::string_view text) { return Log(text, 50); }
+inline std::string_view LogMessage(std::string_view text) {
+  return Log(text, 0);
+}
+inline std::string_view LogError(std::string_view text) {
+  return Log(text, 2);
+}
+inline std::string_view LogNote(std::string_view text) {
+  return Log(text, 4);
+}
+inline std::string_view LogInfo(std::string_view text) {
+  return Log(text, 5);
+}
+inline std::string_view LogDetail(std::string_view text) {
+  return Log(text, 6);
+}
+inline std::string_view LogTrace(std::string_view text) {
+  return Log(text, 7);
+}
+inline std::string_view LogDebug(std::string_view text) {
+  return Log(text, 50);
+}
 std::string_view LogBlock(std::string_view text);
 
 }  // namespace grevik

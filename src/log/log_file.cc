@@ -195,16 +195,37 @@ void aTLogFile::SwitchFile(TDateTime now) {
 }
 
 void aTLogFile::WriteRaw(std::string_view text) {
-  if (file_) file_->Write(text.data(), text.size());
+  if (!file_) return;
+  constexpr size_t kMaxHeld = 64 * 1024;
+  if (batch_writes_ && InLogBatch() && file_.use_count() == 1 &&
+      held_.size() + text.size() <= kMaxHeld) {
+    held_ += text;
+    return;
+  }
+  if (held_.empty()) {
+    file_->Write(text.data(), text.size());
+    return;
+  }
+  held_ += text;
+  WriteHeld();
+}
+
+void aTLogFile::WriteHeld() {
+  std::lock_guard hold(lock_);
+  if (held_.empty()) return;
+  if (file_) file_->Write(held_.data(), held_.size());
+  held_.clear();
 }
 
 void aTLogFile::FlushText() {
   std::lock_guard hold(lock_);
+  WriteHeld();
   if (file_) file_->Flush();
 }
 
 bool aTLogFile::CloseOutput() {
   std::lock_guard hold(lock_);
+  WriteHeld();
   if (!file_) return true;
   // A file shared with another log stays open for it.
   bool closed = file_.use_count() > 1 || file_->Close();

@@ -35,6 +35,11 @@ class aTLogFile : public aTLog {
   std::string CurrentFileName() const;
   bool IsOpen() const;
 
+  // Lets LogBatch keep lines back (only while no other log shares the file, so lines of the
+  // two cannot change places).
+  void SetBatchWrites(bool on) { batch_writes_ = on; }
+  void WriteHeld() override;
+
   // A second log object writing through this log's open file (OpenLog's same-name case).
   void ShareFileOf(aTLogFile& other);
 
@@ -63,6 +68,8 @@ class aTLogFile : public aTLog {
   bool by_months_ = false;
   bool by_days_ = false;
   bool by_hours_ = false;
+  bool batch_writes_ = false;
+  std::string held_;  // lines kept back by LogBatch, guarded by the lock
   std::function<TDateTime()> clock_ = Now;
   TDateTime switch_time_ = 999999.0;  // never
 };

@@ -89,7 +89,10 @@ void TForm1::FormCreate() {
   // The maintenance thread runs before the listener opens; its first cycle comes 10 s later.
   maintenance_ = std::make_unique<MaintenanceCycle>(clients_, locks_, keep_alive_timeout_,
                                                     check_for_graceful_disconnect_);
-  timer_thread_.OnTimer = [this](bool need_lock) { maintenance_->UpdateClients(need_lock); };
+  timer_thread_.OnTimer = [this](bool need_lock) {
+    LogBatch log_lines;
+    maintenance_->UpdateClients(need_lock);
+  };
   timer_thread_.Start();
 
   LogMessage("TCPHost=" + tcp_host_);
@@ -129,11 +132,13 @@ void TForm1::IdTCPServerConnect(Connection& connection) {
 }
 
 void TForm1::RunLines(Connection& connection, const std::function<void()>& lines) {
-  // Every line takes RegistryLock, writes traffic and checks the access lists: the lines of
-  // one read do so once, which spares the other connections as many hand-overs of the lock.
+  // Every line takes RegistryLock, writes traffic and log lines and checks the access lists:
+  // the lines of one read do so once, which spares the other connections as many hand-overs
+  // of the lock.
   std::lock_guard lock(RegistryLock());
   TrafficHold traffic(connection);
   AccessListsPin access_lists;
+  LogBatch log_lines;
   lines();
 }
 

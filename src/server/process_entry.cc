@@ -38,7 +38,10 @@ std::string DefaultServerLogName() {
 void OpenServerLog() {
   std::string name = ReadIniString("LOG", "name", DefaultServerLogName());
   try {
-    SetGlobalLog(OpenLog(name, ReadLogSettings(IniFileName())));
+    aTLogFile* log = OpenLog(name, ReadLogSettings(IniFileName()));
+    // Commands and maintenance passes write their lines in batches.
+    log->SetBatchWrites(true);
+    SetGlobalLog(log);
   } catch (const std::exception& e) {
     ReportException("OpenLog", &e);
   }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include "log_test_util.h"
@@ -311,6 +312,39 @@ TEST(LogFile, SharedFileOutlivesTheSecondLog) {
   EXPECT_LT(second_line, end);
   EXPECT_LT(end, first_line);
   EXPECT_NE(first_line, std::string::npos);
+}
+
+// A batch keeps its thread's lines back until it ends; a line from outside a batch first writes
+// what waits, so no line changes places. Logs that do not allow batches write at once.
+TEST(LogFile, BatchedLinesWaitForTheBatchEndInOrder) {
+  TempFolder temp;
+  const std::string name = temp.Path() + "batched.log";
+  const std::string plain_name = temp.Path() + "plain.log";
+  aTLogFile log(name, true);
+  aTLogFile plain(plain_name, true);
+  log.SetStamp(false);
+  plain.SetStamp(false);
+  log.SetBatchWrites(true);
+  aTLog* previous = SetGlobalLog(&log);
+  auto lines = [](const std::string& text) {
+    return text.substr(text.find("> ") == std::string::npos ? text.size() : text.find("> "));
+  };
+  {
+    LogBatch batch;
+    log.LogError("one");
+    plain.LogError("at once");
+    EXPECT_EQ(lines(ReadFile(plain_name)), "> at once\r\n");
+    {
+      LogBatch inner;
+      log.LogError("two");
+    }
+    EXPECT_EQ(lines(ReadFile(name)), "");
+    std::thread([&log] { log.LogError("three"); }).join();
+    EXPECT_EQ(lines(ReadFile(name)), "> one\r\n> two\r\n> three\r\n");
+    log.LogError("four");
+  }
+  EXPECT_EQ(lines(ReadFile(name)), "> one\r\n> two\r\n> three\r\n> four\r\n");
+  SetGlobalLog(previous);
 }
 
 }  // namespace
