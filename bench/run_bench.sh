@@ -1,8 +1,8 @@
 #!/bin/bash
-# `make bench`: Grevik against Redis under the same load (grevik-loadgen at 1, 50 and 500
-# connections, lock and ping workloads), one table of figures and ratios, then the
-# micro-benchmarks. Everything it starts is stopped on exit. Needs redis-server and
-# libhiredis-dev, which `make bench` installs.
+# `make bench`: Grevik (quiet logging and the sample settings) against Redis under the same
+# load (grevik-loadgen at 1, 50 and 500 connections, lock and ping workloads), one table of
+# figures and ratios, then the micro-benchmarks. Everything it starts is stopped on exit.
+# Needs redis-server and libhiredis-dev, which `make bench` installs.
 # Overridable: BENCH_SECONDS (per run, default 10), BENCH_MIN_TIME (micro-benchmarks, 0.05),
 # BENCH_CONNECTIONS ("1 50 500"), BENCH_WORKLOADS ("lock ping"), BUILD_DIR (build-bench).
 set -euo pipefail
@@ -55,18 +55,24 @@ wait_for_port() {  # port, pid, name
   exit 1
 }
 
-# The sample settings with a free loopback port, no HTTP clash and quiet logging.
-grevik_port=$(free_port)
-http_port=$(free_port)
-mkdir "$work/grevik"
-cp "$build/grevik" "$work/grevik/grevik"
-sed -e "s/^TCPHost=.*/TCPHost=127.0.0.1/" -e "s/^TCPPort=.*/TCPPort=$grevik_port/" \
-    -e "s/^BindingIp=.*/BindingIp=127.0.0.1/" -e "s/^BindingPort=.*/BindingPort=$http_port/" \
-    -e "s/^LEVEL=.*/LEVEL=3/" -e "s/^DEBUGLEVEL=.*/DEBUGLEVEL=0/" \
-    config/grevik.ini >"$work/grevik/grevik.ini"
-(cd "$work/grevik" && GREVIK_LOCK_DIR="$work/grevik" exec ./grevik >/dev/null 2>&1) &
-pids+=($!)
-wait_for_port "$grevik_port" "$!" grevik
+# Two servers on free loopback ports: "quiet" has the sample settings with LEVEL=3 and
+# DEBUGLEVEL=0, "sample" the sample settings as they stand (every log level written).
+start_grevik() {  # name, extra sed options...
+  local name=$1 port http
+  port=$(free_port)
+  http=$(free_port)
+  mkdir "$work/$name"
+  cp "$build/grevik" "$work/$name/grevik"
+  sed -e "s/^TCPHost=.*/TCPHost=127.0.0.1/" -e "s/^TCPPort=.*/TCPPort=$port/" \
+      -e "s/^BindingIp=.*/BindingIp=127.0.0.1/" -e "s/^BindingPort=.*/BindingPort=$http/" \
+      "${@:2}" config/grevik.ini >"$work/$name/grevik.ini"
+  (cd "$work/$name" && GREVIK_LOCK_DIR="$work/$name" exec ./grevik >/dev/null 2>&1) &
+  pids+=($!)
+  wait_for_port "$port" "$!" "grevik ($name)"
+  eval "${name}_port=$port"
+}
+start_grevik quiet -e "s/^LEVEL=.*/LEVEL=3/" -e "s/^DEBUGLEVEL=.*/DEBUGLEVEL=0/"
+start_grevik sample
 
 redis_port=$(free_port)
 redis-server --bind 127.0.0.1 --port "$redis_port" --save "" --appendonly no \
@@ -76,34 +82,37 @@ wait_for_port "$redis_port" "$!" redis-server
 
 field() { sed -n "s/.*\"$1\":\"\{0,1\}\([^,\"}]*\).*/\1/p" <<<"$2"; }
 
-loadgen() {  # workload, connections, extra options...
-  "$build/grevik-loadgen" --host 127.0.0.1 --port "$grevik_port" --workload "$1" \
-      --connections "$2" --seconds "$seconds" "${@:3}" >"$work/loadgen.out" ||
-    echo "warning: some connections failed ($1, $2, ${3:-grevik})" >&2
+loadgen() {  # port, workload, connections, extra options...
+  "$build/grevik-loadgen" --host 127.0.0.1 --port "$1" --workload "$2" \
+      --connections "$3" --seconds "$seconds" "${@:4}" >"$work/loadgen.out" ||
+    echo "warning: some connections failed ($2, $3, port $1 ${4:-})" >&2
   tail -n 1 "$work/loadgen.out"
 }
 
 rows=()
 for workload in $workloads; do
   for n in $connections; do
-    echo "running $workload with $n connections (${seconds} s each side)..." >&2
-    g=$(loadgen "$workload" "$n")
-    r=$(loadgen "$workload" "$n" --redis "127.0.0.1:$redis_port")
-    rows+=("$workload $n $(field rps "$g") $(field p50_ms "$g") $(field p99_ms "$g") \
-$(field rps "$r") $(field p50_ms "$r") $(field p99_ms "$r")")
+    echo "running $workload with $n connections (${seconds} s for each server)..." >&2
+    q=$(loadgen "$quiet_port" "$workload" "$n")
+    s=$(loadgen "$sample_port" "$workload" "$n")
+    r=$(loadgen 0 "$workload" "$n" --redis "127.0.0.1:$redis_port")
+    rows+=("$workload $n $(field rps "$q") $(field p50_ms "$q") $(field p99_ms "$q") \
+$(field rps "$s") $(field p99_ms "$s") $(field rps "$r") $(field p50_ms "$r") $(field p99_ms "$r")")
   done
 done
 
 echo
+echo "grevik quiet: LEVEL=3 DEBUGLEVEL=0; grevik sample: config/grevik.ini as it stands"
 printf '%s\n' "${rows[@]}" | awk '
   function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
   BEGIN {
-    printf "%-8s %5s | %10s %8s %8s | %10s %8s %8s | %9s %9s\n", "workload", "conns",
-           "grevik/s", "p50 ms", "p99 ms", "redis/s", "p50 ms", "p99 ms", "rps g/r", "p99 g/r"
+    printf "%-6s %5s | %9s %7s %7s | %9s %7s | %9s %7s %7s | %7s %7s %7s\n", "load",
+           "conns", "quiet/s", "p50 ms", "p99 ms", "sample/s", "p99 ms", "redis/s", "p50 ms",
+           "p99 ms", "q/r rps", "q/r p99", "s/r rps"
   }
   {
-    printf "%-8s %5s | %10.0f %8.3f %8.3f | %10.0f %8.3f %8.3f | %9s %9s\n",
-           $1, $2, $3, $4, $5, $6, $7, $8, ratio($3, $6), ratio($5, $8)
+    printf "%-6s %5s | %9.0f %7.3f %7.3f | %9.0f %7.3f | %9.0f %7.3f %7.3f | %7s %7s %7s\n",
+           $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, ratio($3, $8), ratio($5, $10), ratio($6, $8)
   }'
 echo
 

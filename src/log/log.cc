@@ -1,6 +1,7 @@
 #include "log/log.h"
 
-#include <cstdio>
+#include <cctype>
+#include <charconv>
 
 #include "platform/clock.h"
 #include "platform/process_info.h"
@@ -25,24 +26,26 @@ constexpr StampKindName kStampKindNames[] = {
     {kStampThreadID, "ThreadID"}, {kStampMemUsage, "MemUsage"}, {kStampMemDelta, "MemDelta"},
 };
 
-// Appends a printf-formatted field keeping only its last `keep` characters.
+// Appends value in base 10 or 16 (upper case), padded on the left with pad to width, keeping
+// only its last `keep` characters: the stamp fields' printf formats without printf's cost.
 template <typename T>
-void AppendLast(std::string& out, const char* format, T value, size_t keep) {
+void AppendLast(std::string& out, T value, int base, char pad, size_t width, size_t keep) {
   char buffer[32];
-  int n = std::snprintf(buffer, sizeof buffer, format, value);
-  if (n < 0) return;
-  size_t size = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
-  size_t from = size > keep ? size - keep : 0;
-  out.append(buffer + from, size - from);
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, value, base).ptr;
+  for (char* c = buffer; c < end; ++c) *c = static_cast<char>(std::toupper(*c));
+  std::string field(width > static_cast<size_t>(end - buffer) ? width - (end - buffer) : 0, pad);
+  field.append(buffer, end);
+  out.append(field, field.size() > keep ? field.size() - keep : 0);
 }
 
 void AppendLevelField(std::string& out, int level) {
   if (level >= 50) {
-    AppendLast(out, "*%X", static_cast<unsigned>(level - 50), 16);
+    out += '*';
+    AppendLast(out, static_cast<unsigned>(level - 50), 16, '0', 0, 16);
     return;
   }
   size_t at = out.size();
-  AppendLast(out, "%2d", level, 2);
+  AppendLast(out, level, 10, ' ', 2, 2);
   static constexpr char kLetters[] = {'F', 'E', 'w'};
   if (level >= 1 && level <= 3) out[at] = kLetters[level - 1];
 }
@@ -116,31 +119,31 @@ std::string aTLog::BuildStamp(uint32_t kinds, int level) {
         out += FormatLongTime(now);
         break;
       case kStampOSTime:
-        AppendLast(out, "%09llu", static_cast<unsigned long long>(tick), 9);
+        AppendLast(out, tick, 10, '0', 9, 9);
         break;
       case kStampAppTime: {
         uint64_t start = 0;
         g_app_start.compare_exchange_strong(start, tick);
         start = g_app_start.load();
-        AppendLast(out, "%09llu", static_cast<unsigned long long>(tick - start), 9);
+        AppendLast(out, tick - start, 10, '0', 9, 9);
         break;
       }
       case kStampElapsedTime: {
         uint64_t baseline = elapsed_baseline_.exchange(tick);
         uint64_t elapsed = baseline == 0 ? 0 : tick - baseline;
-        AppendLast(out, "%6llu", static_cast<unsigned long long>(elapsed), 6);
+        AppendLast(out, elapsed, 10, ' ', 6, 6);
         break;
       }
       case kStampThreadID:
-        AppendLast(out, "%04X", static_cast<unsigned>(CurrentThreadId()), 16);
+        AppendLast(out, CurrentThreadId(), 16, '0', 4, 16);
         break;
       case kStampMemUsage:
-        AppendLast(out, "%9llu", static_cast<unsigned long long>(memory), 9);
+        AppendLast(out, memory, 10, ' ', 9, 9);
         break;
       case kStampMemDelta: {
         int64_t figure = static_cast<int64_t>(memory);
         int64_t delta = figure - memory_baseline_.exchange(figure);
-        AppendLast(out, "%8lld", static_cast<long long>(delta), 8);
+        AppendLast(out, delta, 10, ' ', 8, 8);
         break;
       }
     }

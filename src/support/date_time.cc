@@ -1,5 +1,6 @@
 #include "support/date_time.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -52,6 +53,16 @@ int DaysInMonth(int year, int month) {
 
 // All zero for a value outside 0001-01-01 .. 9999-12-31 (or not a number). The time of day
 // of a negative value counts forwards from its midnight, as the day-count convention has it.
+// printf's "%0<width>d" for the fields of a date, without its cost: every log line and traffic
+// line has a date and a time.
+void AppendZeroPadded(std::string& out, int value, int width) {
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  const int size = static_cast<int>(end - digits);
+  if (value >= 0 && size < width) out.append(static_cast<size_t>(width - size), '0');
+  out.append(digits, end);
+}
+
 Fields Decode(TDateTime value) {
   Fields f;
   if (!std::isfinite(value) || value < kFirstDay - 1 || value > kLastDay + 1) return f;
@@ -156,15 +167,23 @@ bool ReadCompactDate(std::string_view text, TDateTime* out) {
 
 std::string FormatShortDate(TDateTime value) {
   const Fields f = Decode(value);
-  char text[64];
-  std::snprintf(text, sizeof text, "%02d.%02d.%04d", f.day, f.month, f.year);
+  std::string text;
+  AppendZeroPadded(text, f.day, 2);
+  text += '.';
+  AppendZeroPadded(text, f.month, 2);
+  text += '.';
+  AppendZeroPadded(text, f.year, 4);
   return text;
 }
 
 std::string FormatLongTime(TDateTime value) {
   const Fields f = Decode(value);
-  char text[64];
-  std::snprintf(text, sizeof text, "%d:%02d:%02d", f.hour, f.minute, f.second);
+  std::string text;
+  AppendZeroPadded(text, f.hour, 1);
+  text += ':';
+  AppendZeroPadded(text, f.minute, 2);
+  text += ':';
+  AppendZeroPadded(text, f.second, 2);
   return text;
 }
 
