@@ -54,6 +54,7 @@ std::string ConnectionsText(const TClients& clients) {
   if (clients.Count() == 0) return {};
   // The same text as AppendToList item by item, built in one pass: that call re-reads the
   // whole text for every record.
+  AccessListsPin access_lists;  // one look at the settings for all the records
   std::string text = "&CONNECTIONS=";
   for (int i = clients.Count() - 1; i >= 0; --i) {
     if (i != clients.Count() - 1) text += '|';

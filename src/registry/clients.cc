@@ -6,7 +6,6 @@
 
 #include "log/log.h"
 #include "protocol/registry_lock.h"
-#include "registry/connect_list.h"
 #include "registry/traffic_file.h"
 #include "support/date_time.h"
 #include "support/safe_format.h"
@@ -86,7 +85,7 @@ void TClients::DisconnectClient(Connection* connection, bool need_lock) {
                         BoolText(connected)));
     if (connected) connection->Close();
     view_.UpdateStatusBar();
-    ExportConnectList(*this);
+    RequestConnectListExport();
     if (error) std::rethrow_exception(error);
   } catch (const std::exception& e) {
     LogError(SafeFormat("DisconnectClient EXCEPTION:: E.Message=%s", e.what()));

@@ -11,6 +11,7 @@
 
 #include "protocol/connection.h"
 #include "registry/client_item.h"
+#include "registry/connect_list_pacer.h"
 #include "registry/operator_view.h"
 
 namespace grevik {
@@ -43,6 +44,11 @@ class TClients {
   // without a record it only closes, logs and re-exports. Errors are logged, never thrown.
   void DisconnectClient(Connection* connection, bool need_lock);
 
+  // Writes the connection list after a change of the table: at once, or paced (see
+  // ConnectListPacer) once the server has set its scheduler.
+  void RequestConnectListExport() { pacer_.Request(*this); }
+  ConnectListPacer& connect_list_pacer() { return pacer_; }
+
   OperatorView& view() const { return view_; }
   int32_t ClientCounter() const { return client_counter_; }
 
@@ -56,6 +62,7 @@ class TClients {
   std::unordered_map<const Connection*, TClientItem*> by_connection_;
   std::vector<Cleanup> cleanups_;
   int32_t client_counter_ = 0;
+  ConnectListPacer pacer_;
 };
 
 }  // namespace grevik

@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "log/log_file.h"
+#include "registry/access_list.h"
 #include "registry/client_text.h"
 #include "registry/clients.h"
 #include "support/ansi.h"
@@ -13,6 +14,7 @@ namespace grevik {
 
 std::string ConnectListPayload(const TClients& clients) {
   constexpr int kMaxPairs = 100;
+  AccessListsPin access_lists;  // one look at the settings for all the records
   std::string payload = SafeFormat(" Clients.Count=%d ", clients.Count());
   std::string key;
   std::string value;

@@ -3,7 +3,6 @@
 #include "log/log.h"
 #include "protocol/reply.h"
 #include "registry/client_text.h"
-#include "registry/connect_list.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
 #include "support/version.h"
@@ -51,7 +50,7 @@ void RegistryCommands::Helo(Connection& connection, std::string_view request) {
   clients_.TouchClient(&connection);
   LogTrace("PARAMETERS(OUT): CLIENT.ID= " + std::to_string(reply));
   clients_.view().UpdateStatusBar();
-  ExportConnectList(clients_);
+  clients_.RequestConnectListExport();
 }
 
 void RegistryCommands::HeloUpd(Connection& connection, std::string_view request) {
@@ -62,7 +61,7 @@ void RegistryCommands::HeloUpd(Connection& connection, std::string_view request)
   clients_.TouchClient(&connection);
   LogTrace("PARAMETERS(OUT): CLIENT.ID= " + std::to_string(id));
   clients_.view().UpdateStatusBar();
-  ExportConnectList(clients_);
+  clients_.RequestConnectListExport();
 }
 
 void RegistryCommands::KeepAlive(Connection& connection, std::string_view request) {

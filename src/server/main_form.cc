@@ -1,8 +1,11 @@
 #include "server/main_form.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <mutex>
 
 #include "log/log.h"
+#include "log/report_exception.h"
 #include "protocol/registry_lock.h"
 #include "protocol/reply.h"
 #include "protocol/sealing.h"
@@ -49,6 +52,26 @@ TForm1::TForm1(boost::asio::io_context& io, OperatorView& view)
     return CheckThread(clients_, connection, false);
   };
   BuildCommandTable();
+  PaceConnectListExports(io);
+}
+
+void TForm1::PaceConnectListExports(boost::asio::io_context& io) {
+  export_timer_ = std::make_unique<boost::asio::steady_timer>(boost::asio::make_strand(io));
+  clients_.connect_list_pacer().SetScheduler([this](auto delay) {
+    boost::asio::post(export_timer_->get_executor(), [this, delay] {
+      export_timer_->expires_after(delay);
+      export_timer_->async_wait([this](const boost::system::error_code& error) {
+        if (error) return;
+        std::lock_guard lock(RegistryLock());
+        LogBatch log_lines;
+        try {
+          clients_.connect_list_pacer().RunDue(clients_);
+        } catch (const std::exception& e) {
+          ReportException("ExportConnectList", &e);
+        }
+      });
+    });
+  });
 }
 
 // The protocol's matching order.
@@ -125,6 +148,13 @@ void TForm1::FormDestroy() {
   timer_thread_.WaitFor();
   listener_.Deactivate();
   http_.Stop();
+  // The file keeps the list as the last disconnect left it.
+  std::lock_guard lock(RegistryLock());
+  try {
+    clients_.connect_list_pacer().RunDue(clients_);
+  } catch (const std::exception& e) {
+    ReportException("ExportConnectList", &e);
+  }
 }
 
 void TForm1::IdTCPServerConnect(Connection& connection) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,8 @@ class TForm1 : public ConnectionEvents {
 
  private:
   void BuildCommandTable();
+  // Lets the connection list export follow crowds of registrations at a pace (on a timer).
+  void PaceConnectListExports(boost::asio::io_context& io);
   void ReadServerSettings(const std::string& file);
 
   OperatorView& view_;
@@ -73,6 +76,8 @@ class TForm1 : public ConnectionEvents {
   THttpServer http_;
   std::unique_ptr<MaintenanceCycle> maintenance_;  // made once the SERVER settings are read
   TTimerThread timer_thread_;
+  // The paced connection list export's timer; used on its strand only.
+  std::unique_ptr<boost::asio::steady_timer> export_timer_;
 
   // SERVER settings, read once by FormCreate; the last two steer the maintenance cycle.
   std::string tcp_host_;

@@ -135,13 +135,15 @@ void Session::SendLine(std::string_view line) {
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
     if (overflowed_ || !open_) return;
-    queued_.append(line);
-    queued_.append("\r\n");
-    unsent_ += line.size() + 2;
-    if (unsent_ > kMaxUnsentBytes) {
+    // Counted before this line: one reply of any size is fine (a long connection list), a
+    // peer that does not read runs into the limit with the replies after it.
+    if (queued_.size() > kMaxUnsentBytes) {
       overflowed_ = overflow = true;
-    } else if (!writing_ && !handling_) {
-      writing_ = start_writing = true;
+    } else {
+      queued_.append(line);
+      queued_.append("\r\n");
+      start_writing = !writing_ && !handling_;
+      writing_ = writing_ || start_writing;
     }
   }
   if (overflow) {
@@ -179,10 +181,6 @@ void Session::Write() {
       Fail(error.message(), true);
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(output_mutex_);
-      unsent_ -= sent;
-    }
     if (sent < in_flight_.size()) {
       in_flight_.erase(0, sent);
       WriteLater();
@@ -200,15 +198,11 @@ void Session::WriteLater() {
       });
 }
 
-void Session::OnWrite(const boost::system::error_code& error, size_t size) {
+void Session::OnWrite(const boost::system::error_code& error, size_t) {
   if (ended_) return;
   if (error) {
     Fail(error.message(), true);
     return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(output_mutex_);
-    unsent_ -= size;
   }
   in_flight_.clear();
   Write();

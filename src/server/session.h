@@ -32,7 +32,7 @@ class ConnectionEvents {
 
 // Longest line accepted, a carriage return before its line feed included.
 constexpr size_t kMaxLineLength = 16384;
-// Unsent replies beyond this end the connection.
+// A reply queued while more than this waits behind the one being written ends the connection.
 constexpr size_t kMaxUnsentBytes = 1024 * 1024;
 // Replies of one read leave after its last line, or as soon as this many are waiting.
 constexpr size_t kEarlyFlushBytes = 64 * 1024;
@@ -96,7 +96,6 @@ class Session : public Connection, public std::enable_shared_from_this<Session> 
   // Output: queued lines, guarded by output_mutex_; the buffer in flight belongs to the strand.
   std::mutex output_mutex_;
   std::string queued_;
-  size_t unsent_ = 0;
   bool writing_ = false;
   bool handling_ = false;
   bool overflowed_ = false;

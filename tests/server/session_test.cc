@@ -197,13 +197,28 @@ TEST_F(SessionTest, CloseFromAnotherThreadCountsAtOnceAndEndsOnce) {
 TEST_F(SessionTest, UnsentRepliesBeyondOneMebibyteEndTheConnection) {
   events_.on_line = [](Connection& connection, std::string_view) {
     const std::string reply(1022, 'r');  // 1 KiB with its line end
-    for (int i = 0; i <= 1024; ++i) connection.SendLine(reply);
+    for (int i = 0; i <= 2048; ++i) connection.SendLine(reply);
   };
   Open();
   Send("FLOOD\n");  // and never read
   EXPECT_EQ(
       events_.WaitFor("disconnect"),
       (Events{"connect", "line:FLOOD", "exception:Max unsent reply size exceeded.", "disconnect"}));
+}
+
+// A single reply may be longer than the limit (thousands of clients in a connection list).
+TEST_F(SessionTest, OneReplyLongerThanTheLimitReachesAReadingPeer) {
+  const std::string reply(3 * kMaxUnsentBytes, 'r');
+  events_.on_line = [&reply](Connection& connection, std::string_view line) {
+    connection.SendLine(line == "LIST" ? std::string_view(reply) : line);
+  };
+  Open();
+  Send("LIST\nafter\n");
+  std::string received;
+  boost::system::error_code error;
+  boost::asio::read(peer_, boost::asio::dynamic_buffer(received),
+                    boost::asio::transfer_exactly(reply.size() + 2 + 7), error);
+  EXPECT_EQ(received, reply + "\r\nafter\r\n");
 }
 
 // The replies of one read leave early when many wait, and once they pass the limit the rest of
