@@ -25,8 +25,15 @@ int64_t HighResFrequency() { return HighResTicks::period::den; }
 LocalTime LocalNow() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
+  // Every log and traffic line asks; the broken-down time changes once a second.
+  thread_local std::time_t cached_second = -1;
+  thread_local std::tm cached_tm{};
+  if (ts.tv_sec != cached_second) {
+    localtime_r(&ts.tv_sec, &cached_tm);
+    cached_second = ts.tv_sec;
+  }
   LocalTime out{};
-  localtime_r(&ts.tv_sec, &out.tm);
+  out.tm = cached_tm;
   out.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
   return out;
 }
