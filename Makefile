@@ -9,7 +9,7 @@ BENCH_PACKAGES = redis-server libhiredis-dev
 FUZZ_PACKAGES = clang
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan run test bench fuzz clean
+.PHONY: all deps build build-asan run test bench soak fuzz clean
 
 all: build
 
@@ -48,6 +48,11 @@ test: build build-asan
 bench: deps
 	@sh tools/ensure-packages.sh $(BENCH_PACKAGES)
 	bash bench/run_bench.sh
+
+# A long run against build/grevik: SOAK_CONNECTIONS clients of mixed commands for SOAK_SECONDS
+# with table and memory checkpoints, then SOAK_IDLE idle registered connections.
+soak: deps
+	bash tools/soak/run_soak.sh
 
 # libFuzzer targets (clang, build-fuzz), each run for FUZZ_SECONDS.
 fuzz: deps

@@ -35,25 +35,7 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
-port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-
-free_port() {
-  local port
-  while :; do
-    port=$((20000 + RANDOM % 40000))
-    port_in_use "$port" || { echo "$port"; return; }
-  done
-}
-
-wait_for_port() {  # port, pid, name
-  for _ in $(seq 200); do
-    port_in_use "$1" && return 0
-    kill -0 "$2" 2>/dev/null || { echo "$3 ended during start-up" >&2; exit 1; }
-    sleep 0.05
-  done
-  echo "$3 did not listen on port $1 within 10 s" >&2
-  exit 1
-}
+source tools/local-ports.sh
 
 # Two servers on free loopback ports: "quiet" has the sample settings with LEVEL=3 and
 # DEBUGLEVEL=0, "sample" the sample settings as they stand (every log level written).
@@ -95,7 +77,7 @@ for workload in $workloads; do
     echo "running $workload with $n connections (${seconds} s for each server)..." >&2
     q=$(loadgen "$quiet_port" "$workload" "$n")
     s=$(loadgen "$sample_port" "$workload" "$n")
-    r=$(loadgen 0 "$workload" "$n" --redis "127.0.0.1:$redis_port")
+    r=$(loadgen "$redis_port" "$workload" "$n" --redis "127.0.0.1:$redis_port")
     rows+=("$workload $n $(field rps "$q") $(field p50_ms "$q") $(field p99_ms "$q") \
 $(field rps "$s") $(field p99_ms "$s") $(field rps "$r") $(field p50_ms "$r") $(field p99_ms "$r")")
   done
