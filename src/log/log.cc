@@ -30,12 +30,17 @@ constexpr StampKindName kStampKindNames[] = {
 // only its last `keep` characters: the stamp fields' printf formats without printf's cost.
 template <typename T>
 void AppendLast(std::string& out, T value, int base, char pad, size_t width, size_t keep) {
-  char buffer[32];
-  char* end = std::to_chars(buffer, buffer + sizeof buffer, value, base).ptr;
-  for (char* c = buffer; c < end; ++c) *c = static_cast<char>(std::toupper(*c));
-  std::string field(width > static_cast<size_t>(end - buffer) ? width - (end - buffer) : 0, pad);
-  field.append(buffer, end);
-  out.append(field, field.size() > keep ? field.size() - keep : 0);
+  char digits[32];
+  char* end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+  if (base == 16) {
+    for (char* c = digits; c < end; ++c) *c = static_cast<char>(std::toupper(*c));
+  }
+  const size_t size = static_cast<size_t>(end - digits);
+  const size_t pads = width > size ? width - size : 0;
+  size_t skip = pads + size > keep ? pads + size - keep : 0;  // dropped from the front
+  if (skip < pads) out.append(pads - skip, pad);
+  skip = skip > pads ? skip - pads : 0;
+  out.append(digits + skip, end);
 }
 
 void AppendLevelField(std::string& out, int level) {

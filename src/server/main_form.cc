@@ -55,20 +55,23 @@ TForm1::TForm1(boost::asio::io_context& io, OperatorView& view)
   PaceConnectListExports(io);
 }
 
+void TForm1::RunDueConnectListExport() {
+  std::lock_guard lock(RegistryLock());
+  LogBatch log_lines;
+  try {
+    clients_.connect_list_pacer().RunDue(clients_);
+  } catch (const std::exception& e) {
+    ReportException("ExportConnectList", &e);
+  }
+}
+
 void TForm1::PaceConnectListExports(boost::asio::io_context& io) {
   export_timer_ = std::make_unique<boost::asio::steady_timer>(boost::asio::make_strand(io));
   clients_.connect_list_pacer().SetScheduler([this](auto delay) {
     boost::asio::post(export_timer_->get_executor(), [this, delay] {
       export_timer_->expires_after(delay);
       export_timer_->async_wait([this](const boost::system::error_code& error) {
-        if (error) return;
-        std::lock_guard lock(RegistryLock());
-        LogBatch log_lines;
-        try {
-          clients_.connect_list_pacer().RunDue(clients_);
-        } catch (const std::exception& e) {
-          ReportException("ExportConnectList", &e);
-        }
+        if (!error) RunDueConnectListExport();
       });
     });
   });
@@ -149,12 +152,7 @@ void TForm1::FormDestroy() {
   listener_.Deactivate();
   http_.Stop();
   // The file keeps the list as the last disconnect left it.
-  std::lock_guard lock(RegistryLock());
-  try {
-    clients_.connect_list_pacer().RunDue(clients_);
-  } catch (const std::exception& e) {
-    ReportException("ExportConnectList", &e);
-  }
+  RunDueConnectListExport();
 }
 
 void TForm1::IdTCPServerConnect(Connection& connection) {

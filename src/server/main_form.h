@@ -53,6 +53,8 @@ class TForm1 : public ConnectionEvents {
   void BuildCommandTable();
   // Lets the connection list export follow crowds of registrations at a pace (on a timer).
   void PaceConnectListExports(boost::asio::io_context& io);
+  // The paced export left due, if any; its error is reported, not thrown.
+  void RunDueConnectListExport();
   void ReadServerSettings(const std::string& file);
 
   OperatorView& view_;

@@ -142,8 +142,7 @@ void Session::SendLine(std::string_view line) {
     } else {
       queued_.append(line);
       queued_.append("\r\n");
-      start_writing = !writing_ && !handling_;
-      writing_ = writing_ || start_writing;
+      if (!writing_ && !handling_) writing_ = start_writing = true;
     }
   }
   if (overflow) {
