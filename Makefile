@@ -2,7 +2,7 @@
 # Both install the Debian packages they need (apt-get, when run as root), configure and build.
 
 JOBS ?= $(shell nproc)
-PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev \
+PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev libsystemd-dev \
            libgtest-dev libgmock-dev libbenchmark-dev
 # Only `make bench` needs these (Redis for comparison, hiredis for the load generator).
 BENCH_PACKAGES = redis-server libhiredis-dev
@@ -29,14 +29,16 @@ build-asan: deps build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
 
 # The program reads build/grevik.ini (its own name with ".ini"); seed it from the sample.
-build/grevik.ini: config/grevik.ini
+build/grevik.ini: config/grevik.ini | build/CMakeCache.txt
 	cp config/grevik.ini build/grevik.ini
 
 # Static files are served from wwwroot beside the program.
-build/wwwroot: wwwroot
+build/wwwroot: wwwroot | build/CMakeCache.txt
 	rm -rf build/wwwroot && cp -r wwwroot build/wwwroot
 
-run: build build/grevik.ini build/wwwroot
+# Builds only the server, so that a first run does not wait for the tests and benchmarks.
+run: deps build/CMakeCache.txt build/grevik.ini build/wwwroot
+	cmake --build build -j $(JOBS) --target grevik
 	cd build && ./grevik
 
 test: build build-asan

@@ -54,10 +54,10 @@ class THttpListener : public std::enable_shared_from_this<THttpListener> {
     return acceptor_.is_open();
   }
 
-  unsigned short Port() const {
+  tcp::endpoint LocalEndpoint() const {
     std::lock_guard hold(mutex_);
     error_code ignored;
-    return acceptor_.is_open() ? acceptor_.local_endpoint(ignored).port() : 0;
+    return acceptor_.is_open() ? acceptor_.local_endpoint(ignored) : tcp::endpoint();
   }
 
  private:
@@ -116,6 +116,7 @@ void THttpServer::AddController(const std::string& prefix, TApiController contro
 void THttpServer::StartHTTPServer() {
   try {
     Stop();
+    start_error_.clear();
     int backlog = ReadIniInteger("HTTPServer", "ListenQueue", 15);
     site_->set_keep_alive(ReadIniInteger("HTTPServer", "KeepAlive", 0) == 1);
     terminate_wait_ms_ = ReadIniInteger("HTTPServer", "TerminateWaitTime", 5000);
@@ -127,6 +128,7 @@ void THttpServer::StartHTTPServer() {
       listener->Open(BindingEndpoint(ip, port), backlog);
       listener_ = std::move(listener);
     } catch (const std::exception& error) {
+      start_error_ = error.what();
       LogNote(SafeFormat("Start: EXCEPTION.Message=%s", error.what()));
     }
     LogNote(SafeFormat("IdHTTPServer1 %s", GetText(Active() ? kTextRunning : kTextStopped)));
@@ -147,7 +149,11 @@ bool THttpServer::Active() const {
 }
 
 unsigned short THttpServer::Port() const {
-  return listener_ ? listener_->Port() : 0;
+  return LocalEndpoint().port();
+}
+
+boost::asio::ip::tcp::endpoint THttpServer::LocalEndpoint() const {
+  return listener_ ? listener_->LocalEndpoint() : tcp::endpoint();
 }
 
 }  // namespace grevik

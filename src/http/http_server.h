@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <memory>
 #include <string>
 
@@ -42,12 +43,17 @@ class THttpServer {
   bool Active() const;
   // The port being listened on (BindingPort 0 picks a free one); 0 when inactive.
   unsigned short Port() const;
+  // The address and port being listened on; port 0 when inactive.
+  boost::asio::ip::tcp::endpoint LocalEndpoint() const;
+  // Why the last start found no binding; empty when it listens.
+  const std::string& StartError() const { return start_error_; }
 
  private:
   boost::asio::io_context& io_;
   std::shared_ptr<THttpSite> site_;
   std::shared_ptr<THttpListener> listener_;
   int terminate_wait_ms_ = 5000;
+  std::string start_error_;
 };
 
 }  // namespace grevik

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace grevik {
 
@@ -37,6 +38,33 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
     }
     out->append(buffer, static_cast<size_t>(n));
   }
+}
+
+bool CreateNewFile(const std::string& path, const std::string& data, std::string* error) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  int write_error = done == data.size() ? 0 : errno ? errno : EIO;
+  if (close(fd) != 0 && write_error == 0) write_error = errno;
+  if (write_error == 0) return true;
+  *error = std::strerror(write_error);
+  unlink(path.c_str());
+  return false;
+}
+
+bool RemoveFile(const std::string& path, std::string* error) {
+  if (unlink(path.c_str()) == 0) return true;
+  *error = std::strerror(errno);
+  return false;
 }
 
 bool FileStamp(const std::string& path, long long* mtime_ns, long long* size) {

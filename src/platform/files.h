@@ -14,6 +14,12 @@ bool CreateFolder(const std::string& path);
 // Whole file into a string; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out);
 
+// Creates the file, which must not exist yet, with data (mode 0644). On failure nothing is
+// left behind and *error holds the system's reason.
+bool CreateNewFile(const std::string& path, const std::string& data, std::string* error);
+// Removes a file; on failure *error holds the system's reason.
+bool RemoveFile(const std::string& path, std::string* error);
+
 // Modification stamp (nanoseconds) and size of a file; false when it does not exist.
 bool FileStamp(const std::string& path, long long* mtime_ns, long long* size);
 

@@ -58,7 +58,18 @@ bool InstanceLock::Wait(int ms) {
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(kPollInterval, deadline - now));
   }
+  // Only another process's refusal message reads it: a failed write changes nothing else.
+  std::string pid = std::to_string(getpid()) + "\n";
+  [[maybe_unused]] bool written =
+      ftruncate(fd_, 0) == 0 && pwrite(fd_, pid.data(), pid.size(), 0) >= 0;
   return true;
+}
+
+int InstanceLock::HolderProcessId() const {
+  char text[16] = {};
+  ssize_t n = pread(fd_, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  return std::atoi(text);
 }
 
 bool InstanceLock::Release() {

@@ -15,12 +15,15 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // True when the lock was obtained within ms milliseconds (polled; 0 tries once).
+  // True when the lock was obtained within ms milliseconds (polled; 0 tries once). The holder
+  // writes its process id into the file, so that a refused process can name it.
   bool Wait(int ms);
   // Gives the lock up; false when the system refused.
   bool Release();
 
   const std::string& FileName() const { return file_name_; }
+  // The process id the holder wrote; 0 when the file names none.
+  int HolderProcessId() const;
 
  private:
   std::string file_name_;

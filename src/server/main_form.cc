@@ -118,6 +118,7 @@ void TForm1::FormCreate() {
   timer_thread_.OnTimer = [this](bool need_lock) {
     LogBatch log_lines;
     maintenance_->UpdateClients(need_lock);
+    if (AfterMaintenance) AfterMaintenance(clients_.Count());
   };
   timer_thread_.Start();
 

@@ -5,9 +5,11 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/http_server.h"
 #include "locks/lock2_commands.h"
@@ -42,6 +44,15 @@ class TForm1 : public ConnectionEvents {
   // disconnect handling first. Call while the io_context runs, from a thread that does not
   // run it.
   void FormDestroy();
+
+  // The addresses the command listener bound; none while it is not active.
+  std::vector<boost::asio::ip::tcp::endpoint> CommandEndpoints() const {
+    return listener_.LocalEndpoints();
+  }
+  const THttpServer& http() const { return http_; }
+  // Called after each maintenance cycle with the number of clients, on the maintenance thread
+  // with RegistryLock held: must not block. Set before FormCreate.
+  std::function<void(int clients)> AfterMaintenance;
 
   void IdTCPServerConnect(Connection& connection) override;
   void RunLines(Connection& connection, const std::function<void()>& lines) override;

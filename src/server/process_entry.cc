@@ -1,12 +1,9 @@
 #include "server/process_entry.h"
 
-#include <algorithm>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <csignal>
-#include <future>
-#include <thread>
+#include <boost/asio/post.hpp>
+#include <cstdio>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "log/log.h"
@@ -17,14 +14,23 @@
 #include "platform/program_file.h"
 #include "registry/operator_view.h"
 #include "server/instance_mutex.h"
-#include "server/main_form.h"
+#include "server/server_run.h"
+#include "server/start_report.h"
+#include "service/command_line.h"
+#include "service/service_application.h"
+#include "service/service_notify.h"
+#include "service/service_settings.h"
+#include "service/start_mode.h"
 #include "support/date_time.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
+#include "support/version.h"
 
 namespace grevik {
 
 namespace {
+
+constexpr int kExitFailed = 1;
 
 // The program folder + "LOG/" + the program's file name with the extension ".log".
 std::string DefaultServerLogName() {
@@ -52,46 +58,87 @@ bool HasDisplay() {
   return EnvironmentHas("DISPLAY") || EnvironmentHas("WAYLAND_DISPLAY");
 }
 
-// An io_context thread: a handler's escaping error is logged and the thread goes on.
-void RunPool(boost::asio::io_context& io) {
-  for (;;) {
-    try {
-      io.run();
-      return;
-    } catch (const std::exception& e) {
-      ReportException("io_context", &e);
-    }
+// --help and --version answer without starting anything; false when neither is given.
+bool AnswerInformationOption(const char* program) {
+  if (HasOption("--help")) {
+    std::fputs(HelpText(program).c_str(), stdout);
+    return true;
   }
+  if (HasOption("--version")) {
+    std::printf("Grevik %s\n", VersionText(ProgramVersion()).c_str());
+    return true;
+  }
+  return false;
 }
 
-// Serves until SIGINT or SIGTERM, then stops the main object while the pool still runs.
-void RunWindowless(OperatorView& view) {
-  boost::asio::io_context io;
-  auto work = boost::asio::make_work_guard(io);
-  std::promise<void> stop_requested;
-  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&](const boost::system::error_code&, int) { stop_requested.set_value(); });
+// Serves in the foreground until SIGINT or SIGTERM, telling the administrator at the terminal
+// what it opened.
+int RunWindowless() {
+  NullOperatorView view;
+  ServerRun run(view);
+  const std::string error = run.Create();
+  PrintStartBanner(run.form(), error);
+  run.WaitForStop();
+  run.Destroy();
+  return 0;
+}
 
-  std::vector<std::thread> pool(std::max(2u, std::thread::hardware_concurrency()));
-  for (std::thread& thread : pool) thread = std::thread(RunPool, std::ref(io));
+int RunDesktop() {
+  LogNote("IS DESKTOP ");
+  SetServiceMode(false);
+  if (!HasDisplay()) LogNote("NO DISPLAY: RUNNING WITHOUT WINDOW ");
+  return RunWindowless();
+}
 
-  TForm1 form(io, view);
-  try {
-    form.FormCreate();
-  } catch (const std::exception& e) {
-    ReportException("FormCreate", &e);
+// Started by systemd: ready only once the command listener is active (a start that cannot
+// bind stays unready, and systemd counts it as failed), a status line after each maintenance
+// cycle, and the orderly stop on SIGTERM.
+int RunService() {
+  TAppTavrinService service = BeginServiceApplication();
+  NullOperatorView view;
+  ServerRun run(view);
+  // Known once FormCreate is done; the maintenance thread may be running by then.
+  std::mutex listeners_mutex;
+  std::string listeners = "starting";
+  run.form().AfterMaintenance = [&](int clients) {
+    std::lock_guard hold(listeners_mutex);
+    // Off RegistryLock: the message goes out from an io thread.
+    boost::asio::post(run.io(), [text = StatusText(listeners, clients)] { NotifyStatus(text); });
+  };
+  const std::string error = run.Create();
+  {
+    std::lock_guard hold(listeners_mutex);
+    listeners = ListenersText(run.form());
   }
-  stop_requested.get_future().wait();
-  form.FormDestroy();
+  LogNote("After SvcMgr.Application.CreateForm ");
+  if (error.empty()) {
+    service.OnStart();
+    NotifyStatus(StatusText(ListenersText(run.form()), 0));
+  } else {
+    PrintError("Command listener not opened: " + error);
+    NotifyStatus("Command listener not opened: " + error);
+  }
+  run.WaitForStop();
+  service.OnStop();
+  run.Destroy();
+  return 0;
+}
 
-  io.stop();
-  for (std::thread& thread : pool) thread.join();
+int RunStartMode() {
+  const std::string service_name = ReadServiceName();
+  const StartMode mode = DecideStartMode(service_name);
+  if (mode != StartMode::kDesktop && mode != StartMode::kServiceRun) {
+    return RunServiceCommand(mode, service_name);
+  }
+  CaptureInstanceMutex(InstanceMutexName(Now()), true);
+  return mode == StartMode::kDesktop ? RunDesktop() : RunService();
 }
 
 }  // namespace
 
 int ProcessMain(int argc, char** argv) {
   SetCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  if (AnswerInformationOption(argc > 0 ? argv[0] : "grevik")) return 0;
   SetIniFileName(DefaultIniFileName());
   RaiseOpenFileLimit();
   IgnoreFileSizeSignal();
@@ -100,17 +147,15 @@ int ProcessMain(int argc, char** argv) {
   LogInfo(SafeFormat("Ininame=%s", IniFileName()));
   LogInfo(SafeFormat("IniFileName=%s", IniFileName()));
 
-  CaptureInstanceMutex(InstanceMutexName(Now()), true);
-
-  // Without an installed service every start is a desktop start.
-  LogNote("IS DESKTOP ");
-  if (!HasDisplay()) LogNote("NO DISPLAY: RUNNING WITHOUT WINDOW ");
-  NullOperatorView view;
-  RunWindowless(view);
-
+  int exit_code = kExitFailed;
+  try {
+    exit_code = RunStartMode();
+  } catch (const std::exception& e) {
+    PrintError(ReportException("ProcessMain", &e));
+  }
   ReleaseInstanceMutex();
   FreeGlobalLog();
-  return 0;
+  return exit_code;
 }
 
 }  // namespace grevik

@@ -1,11 +1,13 @@
-// The process entry: settings file name, logs, single-instance guard, the main object, the run
-// until SIGINT or SIGTERM, and the orderly stop.
+// The process entry: settings file name, logs, the start mode, and one run path per mode:
+// a desktop run (windowless without a display), a service run under systemd, or a start that
+// only installs, removes, starts or stops the service. Only the desktop and service runs take
+// the single-instance guard and create the main object.
 #pragma once
 
 namespace grevik {
 
-// Runs the server; returns the process exit code (0; the guard ends a second instance with
-// 999 itself).
+// Runs the process; returns its exit code: 0, 1 when a service command failed (the guard
+// ends a second server with 999 itself).
 int ProcessMain(int argc, char** argv);
 
 }  // namespace grevik

@@ -1,6 +1,7 @@
 #include "support/settings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -15,6 +16,9 @@
 
 namespace grevik {
 namespace {
+
+// Set once by start-up, read by window work on any thread.
+std::atomic<bool> service_mode{false};
 
 // Taken while the process initialises, before any start-up step.
 const LocalTime kProcessStart = LocalNow();
@@ -139,6 +143,14 @@ double StartTime() {
     return value;
   }();
   return start;
+}
+
+bool ServiceMode() {
+  return service_mode.load(std::memory_order_relaxed);
+}
+
+void SetServiceMode(bool on) {
+  service_mode.store(on, std::memory_order_relaxed);
 }
 
 }  // namespace grevik

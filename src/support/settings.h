@@ -46,4 +46,8 @@ int ReadProfileInteger(const std::string& section, const std::string& key, int d
 // When the process started.
 double StartTime();
 
+// True when the process runs as the service: window work is skipped.
+bool ServiceMode();
+void SetServiceMode(bool on);
+
 }  // namespace grevik

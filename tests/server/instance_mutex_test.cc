@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,6 @@ class InstanceMutexTest : public ::testing::Test {
   }
   ~InstanceMutexTest() override {
     ReleaseInstanceMutex();
-    SetCommandLine({});
     SetIniFileName(saved_ini_);
     unsetenv("GREVIK_LOCK_DIR");
     std::filesystem::remove_all(folder_);
@@ -32,45 +32,21 @@ class InstanceMutexTest : public ::testing::Test {
   std::string saved_ini_;
 };
 
-TEST_F(InstanceMutexTest, SwitchesTakeAnyPrefixAndLetterCaseAnywhere) {
-  struct Case {
-    std::vector<std::string> args;
-    const char* word;
-    bool found;
-  } cases[] = {
-      {{"-INSTALL"}, "INSTALL", true},    {{"/install"}, "INSTALL", true},
-      {{"\\Stop"}, "STOP", true},         {{"x", "y", "-stop"}, "STOP", true},
-      {{"--stop"}, "STOP", false},        {{"stop"}, "STOP", false},
-      {{"-STOPPED"}, "STOP", false},      {{"-"}, "STOP", false},
-      {{"-uninstall"}, "INSTALL", false},
-  };
-  for (const Case& c : cases) {
-    SetCommandLine(c.args);
-    EXPECT_EQ(FindCmdLineSwitch(c.word), c.found) << c.args.back() << " " << c.word;
-  }
-}
-
 TEST_F(InstanceMutexTest, CaptureHoldsTheMutexUntilReleased) {
   ASSERT_TRUE(CaptureInstanceMutex("Global\\Test", false));
   TSimpleMutex other("Global\\Test");
   EXPECT_FALSE(other.Wait(0));
+  // The refused side can name the holder.
+  EXPECT_EQ(other.lock().HolderProcessId(), getpid());
   ReleaseInstanceMutex();
   EXPECT_TRUE(other.Wait(0));
-}
-
-TEST_F(InstanceMutexTest, ControlSwitchesSkipTheMutex) {
-  TSimpleMutex holder("Global\\Test");
-  ASSERT_TRUE(holder.Wait(0));
-  for (const char* arg : {"-INSTALL", "/UNINSTALL", "\\stop"}) {
-    SetCommandLine({arg});
-    EXPECT_TRUE(CaptureInstanceMutex("Global\\Test", false)) << arg;
-  }
 }
 
 TEST_F(InstanceMutexTest, UncreatableMutexRefuses) {
   setenv("GREVIK_LOCK_DIR", (folder_ + "/missing").c_str(), 1);
   EXPECT_FALSE(CaptureInstanceMutex("Global\\Test", false));
-  EXPECT_EXIT(CaptureInstanceMutex("Global\\Test", true), ::testing::ExitedWithCode(999 & 255), "");
+  EXPECT_EXIT(CaptureInstanceMutex("Global\\Test", true), ::testing::ExitedWithCode(999 & 255),
+              "Can't create the single-instance lock .*/missing/Global_Test.lock: No such file");
 }
 
 TEST_F(InstanceMutexTest, MutexNameSettingCountsOnlyUntil9August2019) {

@@ -49,6 +49,12 @@ TEST(ProcessEntryTest, SecondInstanceEndsWithExitCode999) {
   EXPECT_TRUE(server.WaitForText(
       "LOG/grevik'(1).log", std::string("Can't capture Mutex: Name=") + kMutexName + " -> Exit"));
   EXPECT_TRUE(server.WaitForText(kServerLog, "TCPPort="));
+  // It tells who holds the guard, and still ends its log session.
+  EXPECT_EQ(server.FileText("stderr.txt"),
+            "Another server holds " + server.Path("Global_PellaroTavrin.lock") + " (process " +
+                std::to_string(server.pid()) + "): this one ends (exit code 999)\n");
+  EXPECT_NE(server.FileText("LOG/grevik'(1).log").find("LOGGING SESSION FINISHED"),
+            std::string::npos);
   EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "server_process.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,6 +55,8 @@ int ExitCodeIfEnded(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+constexpr int kOutputFlags = O_WRONLY | O_CREAT | O_APPEND;
+
 // fork and exec, as posix_spawn cannot set a resource limit; the child makes only
 // async-signal-safe calls. An ignored signal stays ignored across exec.
 pid_t SpawnWithFileSizeLimit(const char* folder, char* const argv[], char* const env[],
@@ -61,8 +65,29 @@ pid_t SpawnWithFileSizeLimit(const char* folder, char* const argv[], char* const
   if (pid != 0) return pid;
   const rlimit file_size{limit, limit};
   signal(SIGXFSZ, SIG_IGN);
-  if (setrlimit(RLIMIT_FSIZE, &file_size) == 0 && chdir(folder) == 0) execve(argv[0], argv, env);
+  if (setrlimit(RLIMIT_FSIZE, &file_size) == 0 && chdir(folder) == 0) {
+    int out = open("stdout.txt", kOutputFlags, 0644);
+    int err = open("stderr.txt", kOutputFlags, 0644);
+    if (out >= 0 && err >= 0 && dup2(out, 1) >= 0 && dup2(err, 2) >= 0) execve(argv[0], argv, env);
+  }
   _exit(127);
+}
+
+// Records its arguments; fails with a systemctl-like message when fail-<verb> exists.
+constexpr char kSystemctlStandIn[] = R"(#!/bin/sh
+dir=$(dirname "$0")
+echo "$*" >> "$dir/systemctl.calls"
+if [ -e "$dir/fail-$1" ]; then echo "Failed to $1 unit: Access denied" >&2; exit 1; fi
+exit 0
+)";
+
+// Whether entry ("NAME=value") sets a variable that one of env names.
+bool Overridden(std::string_view entry, const std::vector<std::string>& env) {
+  for (const std::string& set : env) {
+    size_t name_end = set.find('=') + 1;
+    if (entry.substr(0, name_end) == std::string_view(set).substr(0, name_end)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -81,6 +106,9 @@ ServerProcess::ServerProcess(const std::string& extra_ini) {
   ini << "[SERVER]\r\nTCPHost=127.0.0.1\r\nTCPPort=" << port_ << "\r\n"
       << extra_ini << "[LOG]\r\nname=" << Path(kServerLog)
       << "\r\nByMonthes=0\r\nByDays=0\r\nByHours=0\r\n";
+  fs::create_directory(Path("units"));
+  std::ofstream(Path("systemctl"), std::ios::binary) << kSystemctlStandIn;
+  fs::permissions(Path("systemctl"), fs::perms::owner_all);
 }
 
 ServerProcess::~ServerProcess() {
@@ -92,35 +120,52 @@ ServerProcess::~ServerProcess() {
   fs::remove_all(folder_, ignored);
 }
 
-pid_t ServerProcess::Launch() const {
+pid_t ServerProcess::Launch(const std::vector<std::string>& args,
+                            const std::vector<std::string>& extra_env) const {
+  std::vector<std::string> set{"GREVIK_LOCK_DIR=" + folder_, "GREVIK_UNIT_DIR=" + Path("units"),
+                               "GREVIK_SYSTEMCTL=" + Path("systemctl")};
+  set.insert(set.end(), extra_env.begin(), extra_env.end());
+  const std::vector<std::string> removed{"DISPLAY=", "WAYLAND_DISPLAY=", "INVOCATION_ID=",
+                                         "NOTIFY_SOCKET="};
   std::vector<std::string> env_texts;
   for (char** e = environ; *e; ++e) {
-    if (std::string_view(*e).rfind("GREVIK_LOCK_DIR=", 0) != 0) env_texts.emplace_back(*e);
+    if (!Overridden(*e, set) && !Overridden(*e, removed)) env_texts.emplace_back(*e);
   }
-  env_texts.push_back("GREVIK_LOCK_DIR=" + folder_);
+  env_texts.insert(env_texts.end(), set.begin(), set.end());
   std::vector<char*> env;
   for (std::string& text : env_texts) env.push_back(text.data());
   env.push_back(nullptr);
 
   std::string program = Path("grevik");
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> arg_texts = args;
+  std::vector<char*> argv{program.data()};
+  for (std::string& arg : arg_texts) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   if (file_size_limit_) {
-    pid_t pid = SpawnWithFileSizeLimit(folder_.c_str(), argv, env.data(), *file_size_limit_);
+    pid_t pid =
+        SpawnWithFileSizeLimit(folder_.c_str(), argv.data(), env.data(), *file_size_limit_);
     if (pid < 0) throw std::runtime_error("fork failed");
     return pid;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "stdout.txt", kOutputFlags, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "stderr.txt", kOutputFlags, 0644);
   pid_t pid = -1;
-  int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+  int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("posix_spawn failed");
   return pid;
 }
 
-bool ServerProcess::Start() {
-  pid_ = Launch();
+int ServerProcess::Run(const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) const {
+  return WaitExit(Launch(args, env));
+}
+
+bool ServerProcess::Start(const std::vector<std::string>& env) {
+  pid_ = Launch({}, env);
   auto deadline = std::chrono::steady_clock::now() + kDeadline;
   while (!PortAccepts(port_)) {
     if (std::chrono::steady_clock::now() > deadline || ExitCodeIfEnded(pid_) != -2) return false;

@@ -1,6 +1,9 @@
 // A grevik process in a temporary folder of its own, for end-to-end tests: the program is
 // linked (or copied) there beside a grevik.ini, and the process runs with that folder as its
-// working folder and lock folder. Every wait is bounded by a deadline.
+// working folder and lock folder, its unit folder "units" and a stand-in for systemctl that
+// records its arguments in "systemctl.calls" (and fails a verb when a file "fail-<verb>"
+// exists), without a display or service manager; its standard output and error are appended
+// to "stdout.txt" and "stderr.txt". Every wait is bounded by a deadline.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace grevik::testing {
 
@@ -27,10 +31,14 @@ class ServerProcess {
   // ignored) as on a full disk. Applies to the next Launch.
   void set_file_size_limit(uint64_t bytes) { file_size_limit_ = bytes; }
 
-  // Starts a process of the program in the folder.
-  pid_t Launch() const;
+  // Starts a process of the program in the folder, with these arguments and further
+  // "NAME=value" environment entries.
+  pid_t Launch(const std::vector<std::string>& args = {},
+               const std::vector<std::string>& env = {}) const;
+  // Launches and waits for the exit code.
+  int Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
   // Launches the server and waits until its port accepts; false when it does not.
-  bool Start();
+  bool Start(const std::vector<std::string>& env = {});
   // SIGTERM, then the exit code; -1 when it had to be killed.
   int Stop();
   // The exit code of a launched process (-1 after a kill at the deadline or a signal).

@@ -1,0 +1,70 @@
+#include "server/server_run.h"
+
+#include <algorithm>
+#include <csignal>
+
+#include "log/log.h"
+#include "log/report_exception.h"
+
+namespace grevik {
+
+namespace {
+
+// An io_context thread: a handler's escaping error is logged and the thread goes on.
+void RunPool(boost::asio::io_context& io) {
+  for (;;) {
+    try {
+      io.run();
+      return;
+    } catch (const std::exception& e) {
+      ReportException("io_context", &e);
+    }
+  }
+}
+
+}  // namespace
+
+ServerRun::ServerRun(OperatorView& view)
+    : work_(boost::asio::make_work_guard(io_)),
+      signals_(io_, SIGINT, SIGTERM, SIGHUP),
+      pool_(std::max(2u, std::thread::hardware_concurrency())),
+      form_(io_, view) {
+  WaitForSignal();
+  for (std::thread& thread : pool_) thread = std::thread(RunPool, std::ref(io_));
+}
+
+ServerRun::~ServerRun() {
+  io_.stop();
+  for (std::thread& thread : pool_) thread.join();
+}
+
+void ServerRun::WaitForSignal() {
+  signals_.async_wait([this](const boost::system::error_code& error, int signal) {
+    if (error) return;
+    if (signal == SIGHUP) {
+      LogNote("SIGHUP received: ignored ");
+      return WaitForSignal();
+    }
+    stop_requested_.set_value();
+  });
+}
+
+std::string ServerRun::Create() {
+  try {
+    form_.FormCreate();
+    return {};
+  } catch (const std::exception& e) {
+    ReportException("FormCreate", &e);
+    return e.what();
+  }
+}
+
+void ServerRun::WaitForStop() {
+  stop_requested_.get_future().wait();
+}
+
+void ServerRun::Destroy() {
+  form_.FormDestroy();
+}
+
+}  // namespace grevik

@@ -1,0 +1,28 @@
+// The program's command line: the switches INSTALL, UNINSTALL, START, STOP, DESKTOP and
+// SILENT, each an argument of one prefix character and the word in any letter case, anywhere
+// among the arguments; and the texts of --help.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grevik {
+
+// The program's arguments after the program name.
+void SetCommandLine(std::vector<std::string> args);
+const std::vector<std::string>& CommandLine();
+
+// Whether an argument is "-", "/" or "\" followed by word, letter case ignored.
+bool FindCmdLineSwitch(std::string_view word);
+// The install step's own reading, which knows only "-" and "/" as prefixes: a "\INSTALL"
+// leads to the service way but installs nothing.
+bool FindServiceAppSwitch(std::string_view word);
+
+// Whether an argument is exactly this option (--help, --version).
+bool HasOption(std::string_view option);
+
+// What --help prints: the switches and the environment variables.
+std::string HelpText(const std::string& program);
+
+}  // namespace grevik
