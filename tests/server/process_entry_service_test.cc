@@ -24,6 +24,9 @@ namespace {
 using testing::kServerLog;
 using testing::ServerProcess;
 
+// HTTP on a port of its own, so that servers side by side all listen.
+constexpr char kFreeHttpPort[] = "[HTTPServer]\r\nBindingIp=127.0.0.1\r\nBindingPort=0\r\n";
+
 constexpr char kServiceIni[] =
     "[appservice]\r\nServiceName=Hotel\r\nDisplayName=Hotel server\r\nStartAfterInstall=1\r\n"
     "[appservice.Dependencies]\r\n1=Spooler\r\n2=../etc/passwd\r\n";
@@ -193,13 +196,13 @@ TEST(ProcessEntryServiceTest, StartsThatServeNothingBesideARunningServer) {
 }
 
 TEST(ProcessEntryServiceTest, ServiceRunReportsReadyStatusAndStopping) {
-  ServerProcess server;
+  ServerProcess server(kFreeHttpPort);
   InstallUnit(server, "GrevikService");
   NotifySocket notify(server.Path("notify"));
   ASSERT_TRUE(server.Start({"INVOCATION_ID=0123456789abcdef", notify.env()}));
   EXPECT_TRUE(notify.WaitFor("READY=1"));
   EXPECT_TRUE(notify.WaitFor("STATUS=commands on 127.0.0.1:" + std::to_string(server.port()) +
-                             ", HTTP on "));
+                             ", HTTP on 127.0.0.1:"));
   EXPECT_TRUE(notify.WaitFor("; 0 clients"));
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_TRUE(notify.WaitFor("STOPPING=1"));
@@ -230,7 +233,7 @@ TEST(ProcessEntryServiceTest, ServiceThatCannotBindNeverReportsReady) {
 }
 
 TEST(ProcessEntryServiceTest, ForegroundRunTellsWhatItOpenedAndIgnoresSighup) {
-  ServerProcess server("[HTTPServer]\r\nBindingIp=127.0.0.1\r\nBindingPort=0\r\n");
+  ServerProcess server(kFreeHttpPort);
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(server.WaitForText("stdout.txt", "Ready"));
   const std::string banner = server.FileText("stdout.txt");

@@ -122,9 +122,12 @@ ServerProcess::~ServerProcess() {
 
 pid_t ServerProcess::Launch(const std::vector<std::string>& args,
                             const std::vector<std::string>& extra_env) const {
-  std::vector<std::string> set{"GREVIK_LOCK_DIR=" + folder_, "GREVIK_UNIT_DIR=" + Path("units"),
-                               "GREVIK_SYSTEMCTL=" + Path("systemctl")};
-  set.insert(set.end(), extra_env.begin(), extra_env.end());
+  std::vector<std::string> set = extra_env;
+  for (const std::string& entry :
+       {"GREVIK_LOCK_DIR=" + folder_, "GREVIK_UNIT_DIR=" + Path("units"),
+        "GREVIK_SYSTEMCTL=" + Path("systemctl")}) {
+    if (!Overridden(entry, extra_env)) set.push_back(entry);
+  }
   const std::vector<std::string> removed{"DISPLAY=", "WAYLAND_DISPLAY=", "INVOCATION_ID=",
                                          "NOTIFY_SOCKET="};
   std::vector<std::string> env_texts;
