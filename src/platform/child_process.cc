@@ -99,8 +99,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::mill
   if (done != pid) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    result.error = argv[0] + " did not end within " + std::to_string(timeout.count() / 1000) +
-                   " seconds";
+    result.error = argv[0] + " did not end within " + std::to_string(timeout.count()) + " ms";
     return result;
   }
   result.exit_code = ExitCodeOf(status);
