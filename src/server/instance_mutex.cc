@@ -59,8 +59,9 @@ bool CaptureInstanceMutex(const std::string& name, bool end_on_failure) {
   }
   if (!mutex) {
     LogNote(SafeFormat("Can't create Mutex: Name=%s -> Exit", name));
-    return Refuse(end_on_failure, SafeFormat("Can't create the single-instance lock %s (exit code %d)",
-                                             create_error, kExitInstanceRunning));
+    return Refuse(end_on_failure,
+                  SafeFormat("Can't create the single-instance lock %s (exit code %d)",
+                             create_error, kExitInstanceRunning));
   }
   LogNote(SafeFormat("Create Mutex: Name=%s", name));
   if (!mutex->Wait(kCaptureWaitMs)) {

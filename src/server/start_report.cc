@@ -22,8 +22,8 @@ std::string AddressText(const boost::asio::ip::tcp::endpoint& endpoint) {
 
 std::string SettingsText() {
   const std::string& ini = IniFileName();
-  std::string text = FileExists(ini) ? "Settings: " + ini
-                                     : "Settings: none found (" + ini + "), defaults apply";
+  std::string text =
+      FileExists(ini) ? "Settings: " + ini : "Settings: none found (" + ini + "), defaults apply";
   // The SERVER section may come from another grevik.ini when the program was renamed.
   const std::string server_settings = FindSettingsFile("grevik.ini");
   if (server_settings != ini && FileExists(server_settings)) {
@@ -59,8 +59,8 @@ std::string StatusText(const std::string& listeners, int clients) {
 }
 
 void PrintStartBanner(const TForm1& form, const std::string& create_error) {
-  std::string text = "Grevik " + VersionText(ProgramVersion()) + "\n" + SettingsText() + "\n" +
-                     LogText();
+  std::string text =
+      "Grevik " + VersionText(ProgramVersion()) + "\n" + SettingsText() + "\n" + LogText();
   for (const auto& endpoint : form.CommandEndpoints()) {
     text += "\nCommand listener: " + AddressText(endpoint);
   }

@@ -35,9 +35,9 @@ int ControlService(const char* word, const std::string& name,
 }
 
 int NotInstalled(const std::string& name) {
-  const std::string text = SafeFormat("Service \"%s\" is not installed (no %s): nothing to %s",
-                                      name, UnitFilePath(name),
-                                      FindCmdLineSwitch("START") ? "start" : "stop");
+  const std::string text =
+      SafeFormat("Service \"%s\" is not installed (no %s): nothing to %s", name, UnitFilePath(name),
+                 FindCmdLineSwitch("START") ? "start" : "stop");
   LogNote(text);
   PrintLine(stderr, text);
   return kExitFailed;

@@ -6,14 +6,14 @@
 namespace grevik {
 
 enum class StartMode {
-  kDesktop,            // serve in the foreground (with the window when there is a display)
-  kStartService,       // "systemctl start", then end
-  kStopService,        // "systemctl stop", then end
+  kDesktop,              // serve in the foreground (with the window when there is a display)
+  kStartService,         // "systemctl start", then end
+  kStopService,          // "systemctl stop", then end
   kServiceNotInstalled,  // START or STOP without the unit: say so and end, serving nothing
-  kInstall,            // write and enable the unit, then end
-  kUninstall,          // disable and remove the unit, then end
-  kServiceRun,         // serve as the service started by systemd
-  kNoServiceManager,   // the service way, but systemd did not start this process: end
+  kInstall,              // write and enable the unit, then end
+  kUninstall,            // disable and remove the unit, then end
+  kServiceRun,           // serve as the service started by systemd
+  kNoServiceManager,     // the service way, but systemd did not start this process: end
 };
 
 // In this order: INSTALL or UNINSTALL: false; no such service: true; START or STOP: false;

@@ -10,7 +10,8 @@ namespace {
 constexpr char kDefaultUnitFolder[] = "/etc/systemd/system";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // systemd expands "%" specifiers in these values.

@@ -1,5 +1,6 @@
 // The process entry's service paths and the administrator's texts, end to end: each test runs
 // build/grevik in a folder of its own with a recording stand-in for systemctl.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <regex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "server_process.h"
 #include "support/version.h"
@@ -92,10 +91,9 @@ TEST(ProcessEntryServiceTest, InstallWritesEnablesAndStartsTheUnitWithoutServing
   EXPECT_TRUE(server.WaitForText(kServerLog, "Hotel is "));
 
   const std::string log = server.FileText(kServerLog);
-  for (const char* line :
-       {"IS NOT DESKTOP \r\n", "Hotel add Dependency Spooler\r\n",
-        "Hotel Dependency left out: ../etc/passwd (the name contains \"/\")",
-        "Service installed successfully", "LOGGING SESSION FINISHED"}) {
+  for (const char* line : {"IS NOT DESKTOP \r\n", "Hotel add Dependency Spooler\r\n",
+                           "Hotel Dependency left out: ../etc/passwd (the name contains \"/\")",
+                           "Service installed successfully", "LOGGING SESSION FINISHED"}) {
     EXPECT_TRUE(Contains(log, line)) << line << "\n" << log;
   }
   // Neither the guard nor the main object.
@@ -133,8 +131,9 @@ TEST(ProcessEntryServiceTest, FailedInstallStepsLeaveNoUnitBehind) {
       {"", "daemon-reload", "units",
        "systemctl daemon-reload ended with exit code 1: Failed to daemon-reload unit: Access "
        "denied"},
-      {"", nullptr, "missing", "can't write {folder}/missing/GrevikService.service: No such file "
-                               "or directory"},
+      {"", nullptr, "missing",
+       "can't write {folder}/missing/GrevikService.service: No such file "
+       "or directory"},
       {"[appservice]\r\nServiceName=../../etc/evil\r\n", nullptr, "units",
        "invalid service name \"../../etc/evil\": the name contains \"/\""},
   };
@@ -144,8 +143,10 @@ TEST(ProcessEntryServiceTest, FailedInstallStepsLeaveNoUnitBehind) {
     if (c.fail_verb) std::ofstream(server.Path(std::string("fail-") + c.fail_verb));
     EXPECT_EQ(server.Run({"-INSTALL"}, {"GREVIK_UNIT_DIR=" + server.Path(c.unit_folder)}), 1);
     std::string error = std::regex_replace(c.error, std::regex("\\{folder\\}"), server.folder());
-    EXPECT_EQ(server.FileText("stdout.txt"), "Service \"GrevikService\" failed to install with "
-                                             "error: \"" + error + "\"\n");
+    EXPECT_EQ(server.FileText("stdout.txt"),
+              "Service \"GrevikService\" failed to install with "
+              "error: \"" +
+                  error + "\"\n");
     EXPECT_TRUE(std::filesystem::is_empty(server.Path("units")));
   }
 }
@@ -161,8 +162,9 @@ TEST(ProcessEntryServiceTest, StartAndStopOnlyLaunchSystemctl) {
   EXPECT_EQ(server.Run({"\\stop"}), 0);
   EXPECT_TRUE(server.WaitForText("systemctl.calls", "stop GrevikService\n"));
   const std::string log = server.FileText(kServerLog);
-  for (const char* line : {"Service \"GrevikService\" START \r\n", "Service \"GrevikService\" START=",
-                           "Service \"GrevikService\" STOP \r\n", "Service \"GrevikService\" STOP="}) {
+  for (const char* line :
+       {"Service \"GrevikService\" START \r\n", "Service \"GrevikService\" START=",
+        "Service \"GrevikService\" STOP \r\n", "Service \"GrevikService\" STOP="}) {
     EXPECT_TRUE(Contains(log, line)) << line << "\n" << log;
   }
   EXPECT_FALSE(Contains(log, "Create Mutex"));
@@ -208,10 +210,10 @@ TEST(ProcessEntryServiceTest, ServiceRunReportsReadyStatusAndStopping) {
   EXPECT_TRUE(notify.WaitFor("STOPPING=1"));
 
   const std::string log = server.FileText(kServerLog);
-  for (const char* line : {"Create Mutex", "IS NOT DESKTOP \r\n", "Server starting OK ...",
-                           "After SvcMgr.Application.CreateForm \r\n",
-                           "GrevikService is started\r\n", "Release Mutex",
-                           "LOGGING SESSION FINISHED"}) {
+  for (const char* line :
+       {"Create Mutex", "IS NOT DESKTOP \r\n", "Server starting OK ...",
+        "After SvcMgr.Application.CreateForm \r\n", "GrevikService is started\r\n", "Release Mutex",
+        "LOGGING SESSION FINISHED"}) {
     EXPECT_TRUE(Contains(log, line)) << line << "\n" << log;
   }
   EXPECT_EQ(server.FileText("stdout.txt"), "");
@@ -237,11 +239,11 @@ TEST(ProcessEntryServiceTest, ForegroundRunTellsWhatItOpenedAndIgnoresSighup) {
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(server.WaitForText("stdout.txt", "Ready"));
   const std::string banner = server.FileText("stdout.txt");
-  const std::string expected =
-      "Grevik " + VersionText(FileProductVersion(server.Path("grevik"))) + "\n" +
-      "Settings: " + server.Path("grevik.ini") + "\n" + "Log: " + server.Path(kServerLog) + "\n" +
-      "Command listener: 127.0.0.1:" + std::to_string(server.port()) + "\n" +
-      "HTTP listener: 127.0.0.1:";
+  const std::string expected = "Grevik " + VersionText(FileProductVersion(server.Path("grevik"))) +
+                               "\n" + "Settings: " + server.Path("grevik.ini") + "\n" +
+                               "Log: " + server.Path(kServerLog) + "\n" +
+                               "Command listener: 127.0.0.1:" + std::to_string(server.port()) +
+                               "\n" + "HTTP listener: 127.0.0.1:";
   EXPECT_EQ(banner.substr(0, expected.size()), expected) << banner;
   EXPECT_TRUE(std::regex_search(banner, std::regex("HTTP listener: 127.0.0.1:[1-9][0-9]*\nReady")))
       << banner;
@@ -257,9 +259,9 @@ TEST(ProcessEntryServiceTest, HelpAndVersionStartNothing) {
   EXPECT_EQ(server.Run({"--help"}), 0);
   EXPECT_TRUE(Contains(server.FileText("stdout.txt"), "Usage: " + server.Path("grevik")));
   EXPECT_EQ(server.Run({"--version", "-INSTALL"}), 0);
-  EXPECT_TRUE(Contains(server.FileText("stdout.txt"),
-                       "\nGrevik " + VersionText(FileProductVersion(server.Path("grevik"))) +
-                           "\n"));
+  EXPECT_TRUE(
+      Contains(server.FileText("stdout.txt"),
+               "\nGrevik " + VersionText(FileProductVersion(server.Path("grevik"))) + "\n"));
   EXPECT_FALSE(std::filesystem::exists(server.Path("boot.log")));
   EXPECT_FALSE(std::filesystem::exists(server.Path("units/GrevikService.service")));
 }

@@ -123,13 +123,12 @@ ServerProcess::~ServerProcess() {
 pid_t ServerProcess::Launch(const std::vector<std::string>& args,
                             const std::vector<std::string>& extra_env) const {
   std::vector<std::string> set = extra_env;
-  for (const std::string& entry :
-       {"GREVIK_LOCK_DIR=" + folder_, "GREVIK_UNIT_DIR=" + Path("units"),
-        "GREVIK_SYSTEMCTL=" + Path("systemctl")}) {
+  for (const std::string& entry : {"GREVIK_LOCK_DIR=" + folder_, "GREVIK_UNIT_DIR=" + Path("units"),
+                                   "GREVIK_SYSTEMCTL=" + Path("systemctl")}) {
     if (!Overridden(entry, extra_env)) set.push_back(entry);
   }
-  const std::vector<std::string> removed{"DISPLAY=", "WAYLAND_DISPLAY=", "INVOCATION_ID=",
-                                         "NOTIFY_SOCKET="};
+  const std::vector<std::string> removed{
+      "DISPLAY=", "WAYLAND_DISPLAY=", "INVOCATION_ID=", "NOTIFY_SOCKET="};
   std::vector<std::string> env_texts;
   for (char** e = environ; *e; ++e) {
     if (!Overridden(*e, set) && !Overridden(*e, removed)) env_texts.emplace_back(*e);
@@ -145,8 +144,7 @@ pid_t ServerProcess::Launch(const std::vector<std::string>& args,
   for (std::string& arg : arg_texts) argv.push_back(arg.data());
   argv.push_back(nullptr);
   if (file_size_limit_) {
-    pid_t pid =
-        SpawnWithFileSizeLimit(folder_.c_str(), argv.data(), env.data(), *file_size_limit_);
+    pid_t pid = SpawnWithFileSizeLimit(folder_.c_str(), argv.data(), env.data(), *file_size_limit_);
     if (pid < 0) throw std::runtime_error("fork failed");
     return pid;
   }

@@ -41,10 +41,10 @@ TEST_F(CommandLineTest, OptionsMatchWholeArguments) {
 TEST_F(CommandLineTest, HelpNamesEverySwitchAndTheEnvironment) {
   const std::string help = HelpText("build/grevik");
   EXPECT_EQ(help.rfind("Usage: build/grevik [switch ...]\n", 0), 0u) << help;
-  for (const char* word : {"-INSTALL", "-UNINSTALL", "-START", "-STOP", "-DESKTOP", "-SILENT",
-                           "-SAVELANGUAGE", "--help", "--version", "GREVIK_UNIT_DIR",
-                           "GREVIK_SYSTEMCTL", "GREVIK_LOCK_DIR", "INVOCATION_ID",
-                           "NOTIFY_SOCKET", "DISPLAY"}) {
+  for (const char* word :
+       {"-INSTALL", "-UNINSTALL", "-START", "-STOP", "-DESKTOP", "-SILENT", "-SAVELANGUAGE",
+        "--help", "--version", "GREVIK_UNIT_DIR", "GREVIK_SYSTEMCTL", "GREVIK_LOCK_DIR",
+        "INVOCATION_ID", "NOTIFY_SOCKET", "DISPLAY"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }
