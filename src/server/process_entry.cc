@@ -95,25 +95,26 @@ int RunDesktop() {
 // cycle, and the orderly stop on SIGTERM.
 int RunService() {
   TAppTavrinService service = BeginServiceApplication();
-  NullOperatorView view;
-  ServerRun run(view);
   // Known once FormCreate is done; the maintenance thread may be running by then.
   std::mutex listeners_mutex;
   std::string listeners = "starting";
+  NullOperatorView view;
+  ServerRun run(view);
   run.form().AfterMaintenance = [&](int clients) {
     std::lock_guard hold(listeners_mutex);
     // Off RegistryLock: the message goes out from an io thread.
     boost::asio::post(run.io(), [text = StatusText(listeners, clients)] { NotifyStatus(text); });
   };
   const std::string error = run.Create();
+  const std::string opened = ListenersText(run.form());
   {
     std::lock_guard hold(listeners_mutex);
-    listeners = ListenersText(run.form());
+    listeners = opened;
   }
   LogNote("After SvcMgr.Application.CreateForm ");
   if (error.empty()) {
     service.OnStart();
-    NotifyStatus(StatusText(ListenersText(run.form()), 0));
+    NotifyStatus(StatusText(opened, 0));
   } else {
     PrintError("Command listener not opened: " + error);
     NotifyStatus("Command listener not opened: " + error);

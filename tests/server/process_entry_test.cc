@@ -68,6 +68,11 @@ TEST(ProcessEntryTest, RunsOnWithoutListenerWhenThePortIsTaken) {
   EXPECT_TRUE(server.WaitForText(kServerLog,
                                  "Could not bind socket. Address and port are already in use."));
   EXPECT_EQ(server.FileText(kServerLog).find("Server starting OK ..."), std::string::npos);
+  // The administrator at the terminal sees it as the window's error box would show it.
+  EXPECT_TRUE(server.WaitForText("stderr.txt", "Command listener not opened: "));
+  EXPECT_NE(server.FileText("stderr.txt").find("Address and port are already in use."),
+            std::string::npos);
+  EXPECT_EQ(server.FileText("stdout.txt").find("Ready"), std::string::npos);
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_NE(server.FileText(kServerLog).find("LOGGING SESSION FINISHED"), std::string::npos);
 }
