@@ -56,11 +56,18 @@ int TellOutcome(const std::string& error, const char* success, const char* failu
   return error.empty() ? 0 : kExitFailed;
 }
 
+// The service way outside systemd: installed and started bare, or a "\INSTALL", which only
+// the mode decision reads as a switch.
 int NoServiceManager(const std::string& name) {
-  const std::string text = SafeFormat(
-      "Service \"%s\" is installed (%s) and runs under systemd (systemctl start %s); "
-      "-DESKTOP runs the server here",
-      name, UnitFilePath(name), name);
+  const std::string text =
+      ServiceExists("", name)
+          ? SafeFormat(
+                "Service \"%s\" is installed (%s) and runs under systemd (systemctl start %s); "
+                "-DESKTOP runs the server here",
+                name, UnitFilePath(name), name)
+          : std::string(
+                "Not started by systemd and nothing to do: installing takes -INSTALL or "
+                "/INSTALL");
   LogError(text);
   PrintLine(stderr, text);
   return kExitFailed;

@@ -183,6 +183,10 @@ TEST(ProcessEntryServiceTest, StartsThatServeNothingBesideARunningServer) {
   EXPECT_TRUE(Contains(server.FileText("stderr.txt"),
                        "Service \"GrevikService\" is not installed (no " +
                            server.Path("units/GrevikService.service") + "): nothing to stop\n"));
+  // "\INSTALL" takes the service way, but the install step does not read it.
+  EXPECT_EQ(server.Run({"\\INSTALL"}), 1);
+  EXPECT_TRUE(Contains(server.FileText("stderr.txt"), "installing takes -INSTALL or /INSTALL\n"));
+  EXPECT_FALSE(std::filesystem::exists(server.Path("units/GrevikService.service")));
   // With the unit, a start outside systemd is no service run either.
   InstallUnit(server, "GrevikService");
   EXPECT_EQ(server.Run({}), 1);
