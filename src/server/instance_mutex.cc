@@ -39,6 +39,10 @@ void SetCommandLine(std::vector<std::string> args) {
   CommandLine() = std::move(args);
 }
 
+const std::vector<std::string>& CommandLineArgs() {
+  return CommandLine();
+}
+
 bool FindCmdLineSwitch(std::string_view word) {
   for (const std::string& arg : CommandLine()) {
     if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/' && arg[0] != '\\')) continue;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "i18n/tavrin_language.h"
 #include "log/log.h"
 #include "log/log_file.h"
 #include "log/log_settings.h"
@@ -81,6 +82,7 @@ void RunWindowless(OperatorView& view) {
   } catch (const std::exception& e) {
     ReportException("FormCreate", &e);
   }
+  SaveLanguageWhenAsked(CommandLineArgs());
   stop_requested.get_future().wait();
   form.FormDestroy();
 

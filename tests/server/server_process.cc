@@ -103,9 +103,12 @@ pid_t ServerProcess::Launch() const {
   env.push_back(nullptr);
 
   std::string program = Path("grevik");
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> arguments = arguments_;
+  std::vector<char*> argv{program.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   if (file_size_limit_) {
-    pid_t pid = SpawnWithFileSizeLimit(folder_.c_str(), argv, env.data(), *file_size_limit_);
+    pid_t pid = SpawnWithFileSizeLimit(folder_.c_str(), argv.data(), env.data(), *file_size_limit_);
     if (pid < 0) throw std::runtime_error("fork failed");
     return pid;
   }
@@ -113,7 +116,7 @@ pid_t ServerProcess::Launch() const {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
   pid_t pid = -1;
-  int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+  int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("posix_spawn failed");
   return pid;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace grevik::testing {
 
@@ -26,6 +27,8 @@ class ServerProcess {
   // Files the process writes stop at this many bytes: writes past it fail (EFBIG, the signal
   // ignored) as on a full disk. Applies to the next Launch.
   void set_file_size_limit(uint64_t bytes) { file_size_limit_ = bytes; }
+  // Arguments after the program name. Applies to the next Launch.
+  void set_arguments(std::vector<std::string> args) { arguments_ = std::move(args); }
 
   // Starts a process of the program in the folder.
   pid_t Launch() const;
@@ -49,6 +52,7 @@ class ServerProcess {
   int port_ = 0;
   pid_t pid_ = -1;
   std::optional<uint64_t> file_size_limit_;
+  std::vector<std::string> arguments_;
 };
 
 // The server's configured log.
