@@ -4,6 +4,7 @@
 #include <boost/asio/strand.hpp>
 #include <mutex>
 
+#include "i18n/tavrin_language.h"
 #include "log/log.h"
 #include "log/report_exception.h"
 #include "protocol/registry_lock.h"
@@ -110,6 +111,7 @@ void TForm1::FormCreate() {
   // which is the same file unless the program file was renamed.
   const std::string server_settings = FindSettingsFile("grevik.ini");
   SetIniFileName(DefaultIniFileName());
+  TavrinLanguage().TranslateWindow(view_.TranslatableForm());
 
   ReadServerSettings(server_settings);
   // The maintenance thread runs before the listener opens; its first cycle comes 10 s later.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/tavrin_language.h"
 #include "log/log.h"
 #include "log/log_file.h"
 #include "log/log_settings.h"
@@ -78,6 +79,7 @@ int RunWindowless() {
   ServerRun run(view);
   const std::string error = run.Create();
   PrintStartBanner(run.form(), error);
+  SaveLanguageWhenAsked(CommandLine());
   run.WaitForStop();
   run.Destroy();
   return 0;

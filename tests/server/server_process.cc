@@ -166,7 +166,7 @@ int ServerProcess::Run(const std::vector<std::string>& args,
 }
 
 bool ServerProcess::Start(const std::vector<std::string>& env) {
-  pid_ = Launch({}, env);
+  pid_ = Launch(arguments_, env);
   auto deadline = std::chrono::steady_clock::now() + kDeadline;
   while (!PortAccepts(port_)) {
     if (std::chrono::steady_clock::now() > deadline || ExitCodeIfEnded(pid_) != -2) return false;

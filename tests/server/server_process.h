@@ -37,6 +37,8 @@ class ServerProcess {
                const std::vector<std::string>& env = {}) const;
   // Launches and waits for the exit code.
   int Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const;
+  // Arguments after the program name for Start.
+  void set_arguments(std::vector<std::string> args) { arguments_ = std::move(args); }
   // Launches the server and waits until its port accepts; false when it does not.
   bool Start(const std::vector<std::string>& env = {});
   // SIGTERM, then the exit code; -1 when it had to be killed.
@@ -57,6 +59,7 @@ class ServerProcess {
   int port_ = 0;
   pid_t pid_ = -1;
   std::optional<uint64_t> file_size_limit_;
+  std::vector<std::string> arguments_;
 };
 
 // The server's configured log.
