@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,10 @@ class THttpServer {
   THttpServer& operator=(const THttpServer&) = delete;
 
   // Adds a controller for the paths under prefix; call before StartHTTPServer.
-  void AddController(const std::string& prefix, TApiController controller);
+  void AddController(const std::string& prefix, TApiController controller,
+                     std::string content_type = "application/json");
+  // Black-listed peers: see TApiRouter::SetPeerFilter. Call before StartHTTPServer.
+  void SetApiPeerFilter(std::function<bool(const std::string& peer_ip)> refused);
 
   // Applies the [HTTPServer] settings (ListenQueue, KeepAlive, TerminateWaitTime, BindingIp,
   // BindingPort) and starts listening; logs the outcome. A failed bind leaves the server
