@@ -125,6 +125,7 @@ void JsonWriter::DateTime(double value) {
   if (value == 0 || !std::isfinite(value)) return Null();
   int year, month, day, hour, minute, second, millisecond;
   DecodeDateTime(value, &year, &month, &day, &hour, &minute, &second, &millisecond);
+  if (year < 1 || year > 9999) return Null();
   Separate();
   out_ += '"';
   char buffer[8];

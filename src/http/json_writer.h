@@ -23,7 +23,8 @@ class JsonWriter {
   void Double(double value);  // null when not finite
   void Bool(bool value);
   void Null();
-  // A local date-time (days since 30.12.1899) as "yyyy-mm-ddThh:nn:ss"; null for 0.
+  // A local date-time (days since 30.12.1899) as "yyyy-mm-ddThh:nn:ss"; null for 0 and for
+  // values outside the years 1 to 9999.
   void DateTime(double value);
 
   // Key and value in one call.
