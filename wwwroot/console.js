@@ -89,7 +89,7 @@ class DataTable {
     });
     this.head = el("tr");
     for (const column of columns) {
-      const th = el("th", { class: column.num ? "num" : "" }, column.title);
+      const th = el("th", column.num ? { class: "num" } : {}, column.title);
       th.addEventListener("click", () => {
         this.desc = this.sortKey === column.key ? !this.desc : false;
         this.sortKey = column.key;
@@ -150,7 +150,7 @@ class DataTable {
     for (const row of shown) {
       const tr = el("tr");
       for (const column of this.columns) {
-        const td = el("td", { class: column.num ? "num" : "" });
+        const td = el("td", column.num ? { class: "num" } : {});
         if (column.swatch) td.append(el("span", { class: "swatch", style: `background:${column.swatch(row)}` }));
         td.append(this.cellText(column, row));
         tr.append(td);
@@ -294,7 +294,7 @@ function drawTimeline() {
   for (let t = start; t <= end + 1; t += step * DAY) {
     const at = x(t);
     picture.append(svg("line", { class: "grid", x1: at, x2: at, y1: axisHeight - 4, y2: height }));
-    picture.append(svg("text", { class: "axis", x: at + 3, y: 14 }, dayText(t, false)));
+    if (at + 36 < width) picture.append(svg("text", { class: "axis", x: at + 3, y: 14 }, dayText(t, false)));
   }
   const now = Date.now();
   if (now >= start && now <= end) {
