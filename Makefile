@@ -3,7 +3,7 @@
 
 JOBS ?= $(shell nproc)
 PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev libsystemd-dev \
-           libgtest-dev libgmock-dev libbenchmark-dev
+           libgtest-dev libgmock-dev libbenchmark-dev libedit-dev chromium
 # Only `make bench` needs these (Redis for comparison, hiredis for the load generator).
 BENCH_PACKAGES = redis-server libhiredis-dev
 FUZZ_PACKAGES = clang

@@ -34,16 +34,31 @@ void AnswerFailure(const std::string& path, const std::exception& error,
   response.ResponseText = error.what();
 }
 
+// The path trimmed, with "/" appended when it lacks one.
+std::string NormalizedPath(const std::string& path) {
+  std::string normalized = Trim(path);
+  if (normalized.empty() || normalized.back() != '/') normalized += '/';
+  return normalized;
+}
+
 }  // namespace
 
-void TApiRouter::AddController(const std::string& prefix, TApiController controller) {
-  controllers_.push_back({prefix, std::move(controller)});
+void TApiRouter::AddController(const std::string& prefix, TApiController controller,
+                               std::string content_type) {
+  controllers_.push_back({prefix, std::move(controller), std::move(content_type)});
+}
+
+void TApiRouter::SetPeerFilter(std::function<bool(const std::string& peer_ip)> refused) {
+  refused_ = std::move(refused);
+}
+
+bool TApiRouter::RefusesPeer(const std::string& path, const std::string& peer_ip) const {
+  return refused_ && StartsWithNoCase(NormalizedPath(path), "/api/") && refused_(peer_ip);
 }
 
 void TApiRouter::CallApiController(const std::string& path, TControllerResponse& response) const {
   if (LogWants(5)) LogInfo(SafeFormat("%s CALL: controller=%s", kWhere, path));
-  std::string normalized = Trim(path);
-  if (normalized.empty() || normalized.back() != '/') normalized += '/';
+  std::string normalized = NormalizedPath(path);
   response.ContentText.clear();
   response.ResponseText = "Method Not Allowed";
   response.ResponseNo = 405;
@@ -51,6 +66,7 @@ void TApiRouter::CallApiController(const std::string& path, TControllerResponse&
   for (const Entry& entry : controllers_) {
     if (!StartsWithNoCase(normalized, entry.prefix)) continue;
     response.Handled = true;
+    response.ContentType = entry.content_type;
     try {
       response.ContentText = entry.controller(normalized);
       response.ResponseText = "OK";

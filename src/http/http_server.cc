@@ -109,8 +109,13 @@ THttpServer::~THttpServer() {
   Stop();
 }
 
-void THttpServer::AddController(const std::string& prefix, TApiController controller) {
-  site_->router().AddController(prefix, std::move(controller));
+void THttpServer::AddController(const std::string& prefix, TApiController controller,
+                                std::string content_type) {
+  site_->router().AddController(prefix, std::move(controller), std::move(content_type));
+}
+
+void THttpServer::SetApiPeerFilter(std::function<bool(const std::string& peer_ip)> refused) {
+  site_->router().SetPeerFilter(std::move(refused));
 }
 
 void THttpServer::StartHTTPServer() {

@@ -4,6 +4,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,10 @@ class THttpServer {
   THttpServer& operator=(const THttpServer&) = delete;
 
   // Adds a controller for the paths under prefix; call before StartHTTPServer.
-  void AddController(const std::string& prefix, TApiController controller);
+  void AddController(const std::string& prefix, TApiController controller,
+                     std::string content_type = "application/json");
+  // Black-listed peers: see TApiRouter::SetPeerFilter. Call before StartHTTPServer.
+  void SetApiPeerFilter(std::function<bool(const std::string& peer_ip)> refused);
 
   // Applies the [HTTPServer] settings (ListenQueue, KeepAlive, TerminateWaitTime, BindingIp,
   // BindingPort) and starts listening; logs the outcome. A failed bind leaves the server

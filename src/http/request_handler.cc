@@ -11,6 +11,8 @@ namespace grevik {
 namespace {
 
 constexpr char kNotFoundPage[] = "<html><body><h1>404 NOT FOUND</h1></body></html>";
+// The "/api/" answer to a black-listed peer.
+constexpr char kForbiddenJson[] = "{\"error\":\"Forbidden\"}";
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -109,11 +111,17 @@ void TRequestHandler::IdHTTPServer1CommandGet(const THttpPeer& peer, const THttp
   if (!IsSafeRelativePath(relative)) return SendNotFound(reply);
   if (SendFile(relative, reply)) return;
 
+  if (router_.RefusesPeer(path, peer.ip)) {
+    reply.status = 403;
+    reply.content_type = "application/json";
+    reply.content_text = kForbiddenJson;
+    return;
+  }
   TControllerResponse response;
   router_.CallApiController(path, response);
   if (response.Handled) {
     reply.status = response.ResponseNo;
-    reply.content_type = "application/json";
+    reply.content_type = std::move(response.ContentType);
     reply.content_text = std::move(response.ContentText);
     return;
   }

@@ -9,6 +9,7 @@
 #include "registry/client_text.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
+#include "support/server_counters.h"
 
 namespace grevik {
 
@@ -45,6 +46,7 @@ void Lock2Commands::Lock2(Connection& connection, std::string_view request) {
     }
   }
   // Without a record and without a conflict there is no lock to name, as with LOCK.
+  Bump(sign > 0 ? Counters().interval_locks_granted : Counters().interval_locks_refused);
   if (!lock) return;
   SendIntReply(&connection, static_cast<int64_t>(sign) * lock->ID, request);
   if (sign < 0) SendStrReply(&connection, LockText(*lock), request);

@@ -10,6 +10,7 @@
 #include "support/date_time.h"
 #include "support/param_text.h"
 #include "support/safe_format.h"
+#include "support/server_counters.h"
 
 namespace grevik {
 namespace {
@@ -106,6 +107,7 @@ void LockCommands::Lock(Connection& connection, std::string_view request) {
     sign = 1;
     if (client) lock = &Store(locks_, lock, *client, r, found_by_keys, counter_());
   }
+  Bump(sign > 0 ? Counters().record_locks_granted : Counters().record_locks_refused);
   if (lock) {
     SendIntReply(&connection, static_cast<int64_t>(sign) * lock->ID, request);
     if (sign < 0) SendStrReply(&connection, RecordLockText(*lock), request);

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/process_info.h"
 #include "support/date_time.h"
+#include "support/server_counters.h"
 
 namespace grevik {
 namespace {
@@ -91,6 +92,7 @@ std::string_view aTLog::WriteStamped(std::string_view text, int level, std::stri
     line += tail;
     std::lock_guard hold(lock_);
     WriteText(line);
+    Bump(Counters().log_lines_written);
     if (auto_flush_) Flush();
   } catch (...) {
   }

@@ -1,5 +1,6 @@
 #include "log/log_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -7,10 +8,17 @@
 #include "platform/program_file.h"
 #include "support/eorvo.h"
 #include "support/safe_format.h"
+#include "support/server_counters.h"
 #include "support/version.h"
 
 namespace grevik {
 namespace {
+
+// Writes text; the lines of a write that fails count as lost.
+void WriteCounted(SharedWriteFile& file, std::string_view text) {
+  if (file.Write(text.data(), text.size())) return;
+  Bump(Counters().log_lines_lost, std::max<int64_t>(1, std::count(text.begin(), text.end(), '\n')));
+}
 
 constexpr TDateTime kNever = 999999.0;
 constexpr int kOpenAttempts = 10;
@@ -178,6 +186,7 @@ void aTLogFile::WriteText(std::string_view text) {
       try {
         SwitchFile(now);
       } catch (...) {
+        Bump(Counters().log_lines_lost);
         return;  // the log stays closed and drops this and every later line
       }
     }
@@ -203,7 +212,7 @@ void aTLogFile::WriteRaw(std::string_view text) {
     return;
   }
   if (held_.empty()) {
-    file_->Write(text.data(), text.size());
+    WriteCounted(*file_, text);
     return;
   }
   held_ += text;
@@ -213,7 +222,7 @@ void aTLogFile::WriteRaw(std::string_view text) {
 void aTLogFile::WriteHeld() {
   std::lock_guard hold(lock_);
   if (held_.empty()) return;
-  if (file_) file_->Write(held_.data(), held_.size());
+  if (file_) WriteCounted(*file_, held_);
   held_.clear();
 }
 

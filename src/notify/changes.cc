@@ -2,12 +2,15 @@
 
 #include <utility>
 
+#include "support/server_counters.h"
+
 namespace grevik {
 
 TChangeItem& TChanges::Add(int32_t subscribe_id, int32_t client_id, int32_t id1, int32_t id2,
                            std::string param_str) {
   auto item = std::make_unique<TChangeItem>();
   item->ID = ++last_id_;
+  Bump(Counters().changes_queued);
   item->SubscribeID = subscribe_id;
   item->ClientID = client_id;
   item->ID1 = id1;

@@ -6,6 +6,7 @@
 #include "notify/notify_commands.h"
 #include "protocol/reply.h"
 #include "support/param_text.h"
+#include "support/server_counters.h"
 
 namespace grevik {
 namespace {
@@ -62,6 +63,7 @@ void NotifyAllCommands::IsChangeAll(Connection& connection, std::string_view req
     AppendItem(id2_list, std::to_string(change->ID2));
     AppendItem(id1_list, std::to_string(change->ID1));
     AppendItem(param_list, change->ParamStr);
+    Bump(Counters().changes_delivered);
     found = true;
   }
   std::string text;

@@ -6,6 +6,7 @@
 #include "protocol/reply.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
+#include "support/server_counters.h"
 
 namespace grevik {
 namespace {
@@ -66,6 +67,7 @@ void NotifyCommands::IsChange(Connection& connection, std::string_view request) 
   if (LogWants(7)) LogTrace("PARAMETERS(IN): SUBSCRIBE.ID= " + std::to_string(id));
   std::string text;
   for (const auto& change : changes_.TakeSubscribeChanges(id)) {
+    Bump(Counters().changes_delivered);
     if (!text.empty()) text += ',';
     text += std::to_string(change->ID2);
   }

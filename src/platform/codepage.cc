@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 
 namespace grevik {
@@ -19,7 +20,43 @@ size_t SkipLength(const char* p, size_t left) {
   return n;
 }
 
+// UTF-8 of the bytes 0x80 to 0xFF, asked of iconv once.
+std::array<std::string, 128> UpperHalf() {
+  std::array<std::string, 128> table;
+  iconv_t cd = iconv_open("UTF-8", "CP1251");
+  for (int i = 0; i < 128; ++i) {
+    char byte = static_cast<char>(0x80 + i);
+    char out[8];
+    char* in = &byte;
+    size_t in_left = 1;
+    char* dst = out;
+    size_t dst_left = sizeof out;
+    bool ok = cd != reinterpret_cast<iconv_t>(-1) &&
+              iconv(cd, &in, &in_left, &dst, &dst_left) != static_cast<size_t>(-1);
+    table[i] = ok ? std::string(out, dst) : std::string("\xEF\xBF\xBD");
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  return table;
+}
+
 }  // namespace
+
+std::string_view Utf8OfCp1251Char(unsigned char c) {
+  static const std::array<std::string, 128> upper = UpperHalf();
+  static const std::array<char, 128> lower = [] {
+    std::array<char, 128> bytes;
+    for (int i = 0; i < 128; ++i) bytes[i] = static_cast<char>(i);
+    return bytes;
+  }();
+  return c < 0x80 ? std::string_view(&lower[c], 1) : std::string_view(upper[c - 0x80]);
+}
+
+std::string Utf8OfCp1251(std::string_view cp1251) {
+  std::string out;
+  out.reserve(cp1251.size());
+  for (char c : cp1251) out += Utf8OfCp1251Char(static_cast<unsigned char>(c));
+  return out;
+}
 
 std::string Cp1251OfUtf8(std::string_view utf8) {
   std::string out;

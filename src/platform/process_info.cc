@@ -14,14 +14,27 @@ uint32_t CurrentThreadId() {
   return id;
 }
 
-uint64_t VirtualMemoryUsed() {
+namespace {
+
+// Field 0 (size) or 1 (resident) of /proc/self/statm, in bytes; 0 when unknown.
+uint64_t StatmBytes(int field) {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
   if (!f) return 0;
-  unsigned long long pages = 0;
-  int read = std::fscanf(f, "%llu", &pages);
+  unsigned long long pages[2] = {0, 0};
+  int read = std::fscanf(f, "%llu %llu", &pages[0], &pages[1]);
   std::fclose(f);
-  if (read != 1) return 0;
-  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  if (read <= field) return 0;
+  return pages[field] * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+uint64_t VirtualMemoryUsed() {
+  return StatmBytes(0);
+}
+
+uint64_t ResidentMemoryUsed() {
+  return StatmBytes(1);
 }
 
 void RaiseOpenFileLimit() {

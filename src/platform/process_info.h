@@ -10,6 +10,8 @@ uint32_t CurrentThreadId();
 
 // Bytes of virtual address space in use by the process; 0 when unknown.
 uint64_t VirtualMemoryUsed();
+// Bytes of the process in physical memory; 0 when unknown.
+uint64_t ResidentMemoryUsed();
 
 // Lifts the soft limit of open descriptors to the hard one: every connection costs one.
 void RaiseOpenFileLimit();

@@ -6,6 +6,7 @@
 #include "log/log.h"
 #include "protocol/registry_lock.h"
 #include "support/ansi.h"
+#include "support/server_counters.h"
 
 namespace grevik {
 namespace {
@@ -40,6 +41,7 @@ const CommandTable::Command* CommandTable::Match(std::string_view line,
 }
 
 void CommandTable::Run(const Command& command, Connection& connection, std::string_view request) {
+  CommandMeter meter(command.word);
   if (LogWants(7)) LogTrace(">>>>> START : command " + command.word);
   try {
     std::lock_guard lock(RegistryLock());

@@ -106,13 +106,18 @@ bool IsInAccessList(const std::string& section, const std::string& peer_ip,
   return Lists(EnabledEntries(ini.get(), section), peer_ip, comp_name);
 }
 
-bool IsClientBlackListed(const TClientItem& client) {
+bool IsAddressBlackListed(const std::string& peer_ip, const std::string& comp_name) {
   std::shared_ptr<const AccessLists> keep;
   const AccessLists& lists = CurrentAccessLists(&keep);
   if (lists.black.empty()) return false;
-  const std::string peer_ip = ClientPeerIP(client);
-  if (Lists(lists.white, peer_ip, client.CompName)) return false;
-  return Lists(lists.black, peer_ip, client.CompName);
+  if (Lists(lists.white, peer_ip, comp_name)) return false;
+  return Lists(lists.black, peer_ip, comp_name);
+}
+
+bool IsClientBlackListed(const TClientItem& client) {
+  std::shared_ptr<const AccessLists> keep;
+  if (CurrentAccessLists(&keep).black.empty()) return false;
+  return IsAddressBlackListed(ClientPeerIP(client), client.CompName);
 }
 
 AccessListsPin::AccessListsPin() {

@@ -17,7 +17,11 @@ class TClients;
 bool IsInAccessList(const std::string& section, const std::string& peer_ip,
                     const std::string& comp_name);
 
-// On the black list and not on the white list.
+// A peer address (and computer name, which may be empty) on the black list and not on the
+// white list.
+bool IsAddressBlackListed(const std::string& peer_ip, const std::string& comp_name);
+
+// The same for the record's address and computer.
 bool IsClientBlackListed(const TClientItem& client);
 
 // False when the connection's client is black-listed; its record is then gone and the

@@ -43,7 +43,8 @@ TForm1::TForm1(boost::asio::io_context& io, OperatorView& view)
       notify_commands_(clients_, subscribes_, changes_),
       notify_all_commands_(clients_, subscribes_all_, changes_all_),
       listener_(io, *this),
-      http_(io) {
+      http_(io),
+      api_({clients_, locks_, locks2_, subscribes_, subscribes_all_, changes_, changes_all_}) {
   // A client's holdings go with it: locks first, then subscriptions and published changes.
   RemoveLocksOnDisconnect(clients_, locks_);
   RemoveLocksOnDisconnect(clients_, locks2_);
@@ -130,7 +131,11 @@ void TForm1::FormCreate() {
   listener_.Activate();
   LogMessage("Server starting OK ...");
 
+  if (ReadIniInteger("HTTPServer", "Api", 1) != 0) api_.Register(http_);
   http_.StartHTTPServer();
+  api_.SetListening({SafeFormat("%s:%d", tcp_host_, tcp_port_),
+                     SafeFormat("%s:%d", ReadIniString("HTTPServer", "BindingIp", "0.0.0.0"),
+                                static_cast<int>(http_.Port()))});
 
   view_.UpdateStatusBar();
   std::lock_guard<std::recursive_mutex> lock(RegistryLock());

@@ -25,6 +25,7 @@
 #include "registry/clients.h"
 #include "registry/operator_view.h"
 #include "registry/registry_commands.h"
+#include "server/api_controllers.h"
 #include "server/command_listener.h"
 #include "server/session.h"
 #include "server/timer_thread.h"
@@ -87,6 +88,7 @@ class TForm1 : public ConnectionEvents {
   AccessCheck access_check_;
   CommandListener listener_;
   THttpServer http_;
+  ApiControllers api_;
   std::unique_ptr<MaintenanceCycle> maintenance_;  // made once the SERVER settings are read
   TTimerThread timer_thread_;
   // The paced connection list export's timer; used on its strand only.

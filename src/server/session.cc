@@ -4,6 +4,7 @@
 #include <boost/asio/write.hpp>
 
 #include "platform/socket_probe.h"
+#include "support/server_counters.h"
 
 namespace grevik {
 
@@ -47,6 +48,7 @@ void Session::Post(Handler handler) {
 }
 
 void Session::Start() {
+  Bump(Counters().connections_accepted);
   Post([](Session& self) {
     if (self.ended_) return;
     try {
@@ -71,6 +73,7 @@ void Session::OnRead(const boost::system::error_code& error, size_t size) {
     Fail(error == boost::asio::error::eof ? kPeerClosed : error.message(), true);
     return;
   }
+  Bump(Counters().bytes_in, static_cast<int64_t>(size));
   input_.append(chunk_, size);
   SetHandling(true);
   bool go_on = false;
@@ -180,6 +183,7 @@ void Session::Write() {
       Fail(error.message(), true);
       return;
     }
+    Bump(Counters().bytes_out, static_cast<int64_t>(sent));
     if (sent < in_flight_.size()) {
       in_flight_.erase(0, sent);
       WriteLater();
@@ -203,12 +207,14 @@ void Session::OnWrite(const boost::system::error_code& error, size_t) {
     Fail(error.message(), true);
     return;
   }
+  Bump(Counters().bytes_out, static_cast<int64_t>(in_flight_.size()));
   in_flight_.clear();
   Write();
 }
 
 void Session::Close() {
   if (!open_.exchange(false)) return;
+  CountConnectionClosed(CloseReason::kServer);
   Post([](Session& self) { self.End(); });
 }
 
@@ -219,6 +225,8 @@ bool Session::PeerHasClosed() {
 
 void Session::Fail(const std::string& message, bool socket_gone) {
   if (ended_) return;
+  if (open_)
+    CountConnectionClosed(message == kPeerClosed ? CloseReason::kPeer : CloseReason::kError);
   if (socket_gone) open_ = false;
   try {
     events_.IdTCPServerException(*this, message);

@@ -92,7 +92,7 @@ bool Overridden(std::string_view entry, const std::vector<std::string>& env) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& extra_ini) {
+ServerProcess::ServerProcess(const std::string& extra_ini, const std::string& http_ini) {
   std::string pattern = (fs::temp_directory_path() / "grevik-e2e-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   folder_ = pattern;
@@ -102,9 +102,12 @@ ServerProcess::ServerProcess(const std::string& extra_ini) {
   if (error) fs::copy_file(program, Path("grevik"));
 
   port_ = FreeLoopbackPort();
+  http_port_ = FreeLoopbackPort();
   std::ofstream ini(Path("grevik.ini"), std::ios::binary);
   ini << "[SERVER]\r\nTCPHost=127.0.0.1\r\nTCPPort=" << port_ << "\r\n"
-      << extra_ini << "[LOG]\r\nname=" << Path(kServerLog)
+      << extra_ini << "[HTTPServer]\r\n"
+      << http_ini << "BindingIp=127.0.0.1\r\nBindingPort=" << http_port_ << "\r\n"
+      << "[LOG]\r\nname=" << Path(kServerLog)
       << "\r\nByMonthes=0\r\nByDays=0\r\nByHours=0\r\n";
   fs::create_directory(Path("units"));
   std::ofstream(Path("systemctl"), std::ios::binary) << kSystemctlStandIn;

@@ -21,8 +21,9 @@ inline constexpr std::chrono::milliseconds kDeadline{20000};
 class ServerProcess {
  public:
   // The settings: SERVER on 127.0.0.1 at a free port, then extra_ini (lines before its first
-  // section header still belong to SERVER), then the log in LOG/grevik.log.
-  explicit ServerProcess(const std::string& extra_ini = "");
+  // section header still belong to SERVER), then HTTPServer with the lines of http_ini and
+  // 127.0.0.1 at another free port, then the log in LOG/grevik.log.
+  explicit ServerProcess(const std::string& extra_ini = "", const std::string& http_ini = "");
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
@@ -47,6 +48,7 @@ class ServerProcess {
   static int WaitExit(pid_t pid);
 
   int port() const { return port_; }
+  int http_port() const { return http_port_; }
   pid_t pid() const { return pid_; }
   const std::string& folder() const { return folder_; }
   std::string Path(const std::string& relative) const { return folder_ + "/" + relative; }
@@ -57,6 +59,7 @@ class ServerProcess {
  private:
   std::string folder_;
   int port_ = 0;
+  int http_port_ = 0;
   pid_t pid_ = -1;
   std::optional<uint64_t> file_size_limit_;
   std::vector<std::string> arguments_;

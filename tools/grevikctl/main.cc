@@ -1,13 +1,17 @@
 // grevikctl: talks to a Grevik server over its command protocol and prints the replies as
 // tables. Exit codes: 0 done, 1 connection or reply failure, 2 bad command line.
+#include <unistd.h>
+
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "client/command_help.h"
 #include "client/grevik_client.h"
 #include "client/reply_table.h"
+#include "line_editor.h"
 #include "support/ansi.h"
 #include "support/param_text.h"
 
@@ -27,7 +31,10 @@ Subcommands:
   send CMD [PARAMS]    any command; prints every reply it gets
   session              reads commands from standard input, one "CMD PARAMS" a line, and
                        sends them on one connection (so locks stay held between lines);
-                       blank lines and lines starting with # are skipped; BYE ends it
+                       blank lines and lines starting with # are skipped; BYE ends it.
+                       In a terminal it prompts, edits lines, keeps a history and completes
+                       command words and request keys (Tab); "help [CMD]" lists them
+  commands [CMD]       what each command takes and answers (no connection needed)
 
 PARAMS is a parameter text such as "COMPUTE=X&USER=y&PROJECT=3&MODULE=5". RID and TIME are
 added unless given.
@@ -40,6 +47,7 @@ Options:
   --helo PARAMS    register with HELO PARAMS first, on the same connection
   --timeout MS     how long to wait for a reply (default 5000)
   --help           this text
+  --version        the version of grevikctl
 
 Exit codes: 0 done, 1 connection error or missing reply, 2 bad command line.
 )";
@@ -85,8 +93,8 @@ Options ParseOptions(int argc, char** argv) {
       if (++i >= argc) throw UsageError{name + " needs a value"};
       return argv[i];
     };
-    if (name == "--help") {
-      options.subcommand = "help";
+    if (name == "--help" || name == "--version") {
+      options.subcommand = name.substr(2);
       return options;
     } else if (name == "--plain") {
       options.plain = true;
@@ -110,6 +118,21 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// Every command with its keys, or the one named.
+void PrintHelp(const std::string& command) {
+  if (command.empty()) {
+    for (const grevik::CommandHelp& help : grevik::CommandHelps()) {
+      std::cout << grevik::CommandHelpText(help);
+    }
+    return;
+  }
+  if (const grevik::CommandHelp* help = grevik::FindCommandHelp(command)) {
+    std::cout << grevik::CommandHelpText(*help);
+  } else {
+    std::cout << "No command " << command << "; \"help\" lists them.\n";
+  }
+}
+
 class Session {
  public:
   explicit Session(const Options& options) : options_(options) {
@@ -122,15 +145,17 @@ class Session {
     std::vector<std::string> replies =
         client_.Exchange(command, params, !options_.plain, options_.timeout);
     for (std::size_t i = 0; i < replies.size(); ++i) {
-      if (i > 0) std::cout << '\n';
+      if (replies.size() > 1) std::cout << "-- reply " << i + 1 << " of " << replies.size() << '\n';
       std::cout << grevik::FormatReplyTable(replies[i]);
     }
     if (!replies.empty()) return true;
     if (!grevik::CommandAnswers(command)) {
-      std::cout << "(no reply)\n";
+      std::cout << "(sent; " << command << " gets no reply)\n";
       return true;
     }
-    std::cout << "(no reply within " << options_.timeout.count() << " ms)\n";
+    std::cout << "(no reply within " << options_.timeout.count()
+              << " ms; likely reasons: the connection is not registered with HELO (--helo), the "
+                 "server has another command key (--key), or it does not know the command)\n";
     return false;
   }
 
@@ -157,26 +182,45 @@ class Session {
     return true;
   }
 
-  // One command per line until the end of input or BYE.
+  // One command per line until the end of input or BYE: from a terminal with the line
+  // editor, otherwise as read (each command echoed).
   bool ReadCommands(std::istream& in) {
     bool all_answered = true;
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+      std::cout << "Type a command and its parameters (Tab completes, \"help\" lists them, "
+                   "BYE or Ctrl-D ends).\n";
+      LineEditor editor("grevik> ");
+      while (std::optional<std::string> line = editor.ReadLine()) {
+        if (!RunLine(*line, false, all_answered)) break;
+      }
+      return all_answered;
+    }
     std::string line;
     while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::size_t start = line.find_first_not_of(' ');
-      if (start == std::string::npos || line[start] == '#') continue;
-      std::size_t space = line.find(' ', start);
-      std::string command = line.substr(start, space - start);
-      std::string params = space == std::string::npos ? "" : line.substr(space + 1);
-      std::cout << "> " << command << '\n';
-      all_answered = Run(command, params) && all_answered;
-      std::cout.flush();  // whoever types the next line wants to see this reply first
-      if (grevik::AnsiSameText(command, "BYE")) break;
+      if (!RunLine(line, true, all_answered)) break;
     }
     return all_answered;
   }
 
  private:
+  // Runs one line of a session; false once it said BYE.
+  bool RunLine(std::string line, bool echo, bool& all_answered) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos || line[start] == '#') return true;
+    std::size_t space = line.find(' ', start);
+    std::string command = line.substr(start, space - start);
+    std::string params = space == std::string::npos ? "" : line.substr(space + 1);
+    if (grevik::AnsiSameText(command, "help")) {
+      PrintHelp(grevik::Trim(params));
+      return true;
+    }
+    if (echo) std::cout << "> " << command << '\n';
+    all_answered = Run(command, params) && all_answered;
+    std::cout.flush();  // whoever types the next line wants to see this reply first
+    return !grevik::AnsiSameText(command, "BYE");
+  }
+
   const Options& options_;
   GrevikClient client_;
 };
@@ -186,8 +230,9 @@ struct Subcommand {
   std::size_t min_args;
   std::size_t max_args;
 };
-constexpr Subcommand kSubcommands[] = {{"ping", 0, 0},  {"version", 0, 0}, {"connections", 0, 0},
-                                       {"hello", 0, 1}, {"send", 1, 2},    {"session", 0, 0}};
+constexpr Subcommand kSubcommands[] = {{"ping", 0, 0},    {"version", 0, 0}, {"connections", 0, 0},
+                                       {"hello", 0, 1},   {"send", 1, 2},    {"session", 0, 0},
+                                       {"commands", 0, 1}};
 
 void CheckArguments(const Options& options) {
   for (const Subcommand& sub : kSubcommands) {
@@ -231,7 +276,15 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
+    if (options.subcommand == "version") {
+      std::cout << "grevikctl " << GREVIK_VERSION << '\n';
+      return 0;
+    }
     CheckArguments(options);
+    if (options.subcommand == "commands") {
+      PrintHelp(options.arguments.empty() ? "" : options.arguments[0]);
+      return 0;
+    }
     return RunSubcommand(options);
   } catch (const UsageError& error) {
     std::cerr << "grevikctl: " << error.message << "\nTry grevikctl --help.\n";

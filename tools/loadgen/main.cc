@@ -23,10 +23,12 @@ namespace {
 constexpr const char* kUsage =
     "Usage: grevik-loadgen --host H --port P --connections N --seconds S\n"
     "                      --workload lock|ping|notify [--redis HOST:PORT]\n"
-    "With --redis the same loop runs against Redis (SET NX PX + DEL, or PING).\n";
+    "With --redis the same loop runs against Redis (SET NX PX + DEL, or PING).\n"
+    "--help shows this text, --version the version.\n";
 
 struct UsageError {
   std::string message;
+  bool version = false;  // --version asked
 };
 
 int PositiveNumber(const std::string& name, const std::string& text) {
@@ -62,7 +64,7 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
-    if (name == "--help") throw UsageError{};
+    if (name == "--help" || name == "--version") throw UsageError{{}, name == "--version"};
     if (i + 1 >= argc) throw UsageError{name + " needs a value"};
     std::string value = argv[++i];
     if (name == "--host") {
@@ -149,8 +151,12 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(argc, argv);
   } catch (const UsageError& error) {
+    if (error.version) {
+      std::cout << "grevik-loadgen " << GREVIK_VERSION << "\n";
+      return 0;
+    }
     if (!error.message.empty()) std::cerr << error.message << "\n";
-    std::cerr << kUsage;
+    (error.message.empty() ? std::cout : std::cerr) << kUsage;
     return error.message.empty() ? 0 : 2;
   }
   double elapsed = 0;

@@ -31,10 +31,12 @@ constexpr const char* kUsage =
     "  --seconds S      length of the mixed phase (default 600)\n"
     "  --idle N         registered idle connections of the idle phase (default 0: none)\n"
     "  --pid PID        the server's process, whose resident memory is sampled\n"
-    "  --think-ms MS    a client waits 0 to 2 x MS between commands (default 20)\n";
+    "  --think-ms MS    a client waits 0 to 2 x MS between commands (default 20)\n"
+    "  --help, --version  this text, the version\n";
 
 struct UsageError {
   std::string message;
+  bool version = false;  // --version asked
 };
 
 int Number(const std::string& name, const std::string& text, int least) {
@@ -52,7 +54,7 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--help") throw UsageError{};
+    if (name == "--help" || name == "--version") throw UsageError{{}, name == "--version"};
     if (i + 1 >= argc) throw UsageError{name + " needs a value"};
     const std::string value = argv[++i];
     if (name == "--host") {
@@ -85,8 +87,12 @@ int main(int argc, char** argv) {
   try {
     options = ParseOptions(argc, argv);
   } catch (const UsageError& error) {
+    if (error.version) {
+      std::cout << "grevik-soak " << GREVIK_VERSION << "\n";
+      return 0;
+    }
     if (!error.message.empty()) std::cerr << error.message << "\n";
-    std::cerr << kUsage;
+    (error.message.empty() ? std::cout : std::cerr) << kUsage;
     return error.message.empty() ? 0 : 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows at once also through a pipe

@@ -1,0 +1,153 @@
+#include "http/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/codepage.h"
+#include "support/date_time.h"
+
+namespace grevik {
+namespace {
+
+void AppendQuoted(std::string& out, std::string_view cp1251) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : cp1251) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else if (c < 0x80) {
+          out += ch;
+        } else {
+          out += Utf8OfCp1251Char(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendTwo(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+void JsonWriter::Separate() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (first_.empty()) return;
+  if (!first_.back()) out_ += ',';
+  first_.back() = false;
+}
+
+void JsonWriter::BeginObject() {
+  Separate();
+  out_ += '{';
+  first_.push_back(true);
+}
+
+void JsonWriter::EndObject() {
+  out_ += '}';
+  first_.pop_back();
+}
+
+void JsonWriter::BeginArray() {
+  Separate();
+  out_ += '[';
+  first_.push_back(true);
+}
+
+void JsonWriter::EndArray() {
+  out_ += ']';
+  first_.pop_back();
+}
+
+void JsonWriter::Key(std::string_view name) {
+  Separate();
+  AppendQuoted(out_, name);
+  out_ += ':';
+  after_key_ = true;
+}
+
+void JsonWriter::String(std::string_view cp1251) {
+  Separate();
+  AppendQuoted(out_, cp1251);
+}
+
+void JsonWriter::Int(int64_t value) {
+  Separate();
+  char buffer[24];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out_.append(buffer, end);
+}
+
+void JsonWriter::Double(double value) {
+  if (!std::isfinite(value)) return Null();
+  Separate();
+  char buffer[32];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out_.append(buffer, end);
+}
+
+void JsonWriter::Bool(bool value) {
+  Separate();
+  out_ += value ? "true" : "false";
+}
+
+void JsonWriter::Null() {
+  Separate();
+  out_ += "null";
+}
+
+void JsonWriter::DateTime(double value) {
+  if (value == 0 || !std::isfinite(value)) return Null();
+  int year, month, day, hour, minute, second, millisecond;
+  DecodeDateTime(value, &year, &month, &day, &hour, &minute, &second, &millisecond);
+  if (year < 1 || year > 9999) return Null();
+  Separate();
+  out_ += '"';
+  char buffer[8];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, year).ptr;
+  out_.append(buffer, end);
+  out_ += '-';
+  AppendTwo(out_, month);
+  out_ += '-';
+  AppendTwo(out_, day);
+  out_ += 'T';
+  AppendTwo(out_, hour);
+  out_ += ':';
+  AppendTwo(out_, minute);
+  out_ += ':';
+  AppendTwo(out_, second);
+  out_ += '"';
+}
+
+std::string JsonQuoted(std::string_view cp1251) {
+  std::string out;
+  AppendQuoted(out, cp1251);
+  return out;
+}
+
+}  // namespace grevik

@@ -1,0 +1,39 @@
+// The read-only API of the console: JSON views of the server's tables under "/api/" and the
+// metrics page. Each controller copies what it needs under RegistryLock (see api_snapshot.h)
+// and builds its body after letting go.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "http/http_server.h"
+#include "server/api_snapshot.h"
+
+namespace grevik {
+
+class ApiControllers {
+ public:
+  explicit ApiControllers(ApiTables tables) : tables_(tables) {}
+
+  // The addresses the status names ("127.0.0.1:7799"), once the listeners are up.
+  void SetListening(std::vector<std::string> addresses);
+
+  // Adds every controller to http, and refuses black-listed peers. Call before it starts.
+  void Register(THttpServer& http);
+
+  std::string StatusJson() const;
+  std::string ClientsJson() const;
+  std::string LocksJson() const;
+  std::string Locks2Json() const;
+  std::string SubscriptionsJson() const;
+  // The Prometheus text format.
+  std::string MetricsText() const;
+
+ private:
+  ApiTables tables_;
+  mutable std::mutex listening_mutex_;
+  std::vector<std::string> listening_;
+};
+
+}  // namespace grevik

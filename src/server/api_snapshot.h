@@ -1,0 +1,96 @@
+// Copies of the server's tables for the read-only API: each Copy function takes RegistryLock
+// only while it copies, so the formatting that follows holds up no command.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "locks/locks.h"
+#include "locks/locks2.h"
+#include "notify/changes.h"
+#include "notify/subscribes.h"
+#include "registry/clients.h"
+
+namespace grevik {
+
+// The tables the API reads; all owned by the main object.
+struct ApiTables {
+  const TClients& clients;
+  const TLocks& locks;
+  const TLocks2& locks2;
+  const TSubscribes& subscribes;
+  const TSubscribes& subscribes_all;
+  const TChanges& changes;
+  const TChanges& changes_all;
+};
+
+struct TableCounts {
+  int clients = 0;
+  int locks = 0;
+  int locks2 = 0;
+  int subscribes = 0;
+  int subscribes_all = 0;
+  int changes = 0;
+  int changes_all = 0;
+  int64_t traffic_counter = 0;
+};
+
+struct ClientRow {
+  int32_t id = 0;
+  std::string comp_name, login, obj_name, module_file_name, module_version, file_version;
+  int32_t project = 0;
+  int32_t module = 0;
+  double reg_time = 0, last_time = 0, last_alive_time = 0, first_alive_time = 0;
+  std::string peer_ip;
+  int peer_port = 0;
+};
+
+// What a lock of either kind shows of itself and its holder.
+struct LockRowBase {
+  int32_t id = 0;
+  int32_t client_id = 0;
+  std::string comp_name, login;
+  int32_t schema = 0;
+  double reg_date = 0, upd_date = 0;
+  int64_t upd_counter = 0;
+  uint32_t life_time = 0;
+  bool auto_delete = false;
+  std::string session_id;
+};
+
+struct LockRow : LockRowBase {
+  int32_t ref1 = 0, ref2 = 0;
+};
+
+struct Lock2Row : LockRowBase {
+  int32_t int1 = 0, int2 = 0;
+  double date1 = 0, date2 = 0;
+  std::string param_str;
+};
+
+struct SubscribeRow {
+  int32_t id = 0;
+  int32_t client_id = 0;
+  int32_t kind = 0;
+  double created = 0;
+  std::string param_str;
+  int waiting = 0;  // changes queued for it
+};
+
+struct SubscribeRows {
+  std::vector<SubscribeRow> targeted;
+  std::vector<SubscribeRow> broadcast;
+};
+
+// The longest RegistryLock hold of any copy so far; the metrics show it.
+std::chrono::nanoseconds LongestCopyHold();
+
+TableCounts CopyCounts(const ApiTables& tables);
+std::vector<ClientRow> CopyClients(const ApiTables& tables);
+std::vector<LockRow> CopyLocks(const ApiTables& tables);
+std::vector<Lock2Row> CopyLocks2(const ApiTables& tables);
+SubscribeRows CopySubscribes(const ApiTables& tables);
+
+}  // namespace grevik
