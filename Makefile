@@ -9,7 +9,7 @@ BENCH_PACKAGES = redis-server libhiredis-dev
 FUZZ_PACKAGES = clang
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan run test bench soak fuzz clean
+.PHONY: all deps build build-asan run test bench soak hostile fuzz clean
 
 all: build
 
@@ -55,6 +55,12 @@ bench: deps
 # with table and memory checkpoints, then SOAK_IDLE idle registered connections.
 soak: deps
 	bash tools/soak/run_soak.sh
+
+# Careless and hostile clients (never-reading floods, churn, long fields, forged log lines, bad
+# reply headers, departed queues) against build/grevik; prints one table. HOSTILE_ARGS passes
+# options to grevik-hostile (--only 2u, --seconds 30, ...).
+hostile: deps
+	bash tools/hostile/run_hostile.sh $(HOSTILE_ARGS)
 
 # libFuzzer targets (clang, build-fuzz), each run for FUZZ_SECONDS.
 fuzz: deps

@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "log/report_exception.h"
 #include "support/ansi.h"
+#include "support/param_text.h"
 #include "support/safe_format.h"
 
 namespace grevik {
@@ -29,7 +30,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // Reports a controller's failure and turns the reply into a 500.
 void AnswerFailure(const std::string& path, const std::exception& error,
                    TControllerResponse& response) {
-  ReportException(SafeFormat("%s.%s", kWhere, path), &error);
+  ReportException(SafeFormat("%s.%s", kWhere, EscapeControlChars(path)), &error);
   response.ResponseNo = 500;
   response.ResponseText = error.what();
 }
@@ -57,7 +58,7 @@ bool TApiRouter::RefusesPeer(const std::string& path, const std::string& peer_ip
 }
 
 void TApiRouter::CallApiController(const std::string& path, TControllerResponse& response) const {
-  if (LogWants(5)) LogInfo(SafeFormat("%s CALL: controller=%s", kWhere, path));
+  if (LogWants(5)) LogInfo(SafeFormat("%s CALL: controller=%s", kWhere, EscapeControlChars(path)));
   std::string normalized = NormalizedPath(path);
   response.ContentText.clear();
   response.ResponseText = "Method Not Allowed";

@@ -1,9 +1,11 @@
 #include "http/request_handler.h"
 
 #include "http/content_types.h"
+#include "http/response_headers.h"
 #include "log/log.h"
 #include "platform/file_inside.h"
 #include "support/ansi.h"
+#include "support/param_text.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 
@@ -32,14 +34,14 @@ bool HasParentSegment(std::string_view path) {
   return false;
 }
 
-// The raw request header lines joined by CR LF.
+// The request header lines joined by CR LF, control characters of names and values escaped.
 std::string RawHeadersText(const THttpRequest& request) {
   std::string text;
   for (const auto& field : request) {
     if (!text.empty()) text += "\r\n";
-    text.append(field.name_string().data(), field.name_string().size());
+    AppendEscapedControlChars(&text, {field.name_string().data(), field.name_string().size()});
     text += ": ";
-    text.append(field.value().data(), field.value().size());
+    AppendEscapedControlChars(&text, {field.value().data(), field.value().size()});
   }
   return text;
 }
@@ -47,14 +49,7 @@ std::string RawHeadersText(const THttpRequest& request) {
 // The "ResponseHeaders" lines, name=value, each as one header; a faulty line is skipped.
 void AddResponseHeaders(THttpReply& reply) {
   try {
-    for (const std::string& line : ReadIniSection("ResponseHeaders")) {
-      size_t equals = line.find('=');
-      if (equals == std::string::npos) continue;
-      std::string name = Trim(std::string_view(line).substr(0, equals));
-      if (name.empty()) continue;
-      reply.custom_headers.emplace_back(std::move(name),
-                                        Trim(std::string_view(line).substr(equals + 1)));
-    }
+    reply.custom_headers = ResponseHeadersOf(ReadIniSection("ResponseHeaders"));
   } catch (...) {
     // The extra headers never fail a request.
   }

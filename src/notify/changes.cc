@@ -36,10 +36,7 @@ std::vector<std::unique_ptr<TChangeItem>> TChanges::TakeSubscribeChanges(int32_t
   if (queue == by_subscribe_.end()) return taken;
   taken.reserve(queue->second.size());
   for (auto it = queue->second.rbegin(); it != queue->second.rend(); ++it) {
-    TChangeItem& change = *it->second;
-    auto publisher = by_client_.find(change.ClientID);
-    publisher->second.erase(change.ID);
-    if (publisher->second.empty()) by_client_.erase(publisher);
+    Unindex(*it->second);
     taken.push_back(std::move(it->second));
   }
   count_ -= static_cast<int>(taken.size());
@@ -55,12 +52,41 @@ void TChanges::RemoveClientChanges(int32_t client_id) {
   auto publisher = by_client_.find(client_id);
   if (publisher == by_client_.end()) return;
   for (const auto& [id, change] : publisher->second) {
+    if (!departed_.empty()) departed_.erase(id);
     auto queue = by_subscribe_.find(change->SubscribeID);
     queue->second.erase(id);
     if (queue->second.empty()) by_subscribe_.erase(queue);
   }
   count_ -= static_cast<int>(publisher->second.size());
   by_client_.erase(publisher);
+}
+
+void TChanges::MarkDeparted(int32_t subscribe_id) {
+  for (const auto& [id, change] : QueueOf(subscribe_id)) departed_.emplace(id, subscribe_id);
+}
+
+const TChangeItem* TChanges::OldestDeparted() const {
+  if (departed_.empty()) return nullptr;
+  const auto [id, subscribe_id] = *departed_.begin();
+  return by_subscribe_.at(subscribe_id).at(id).get();
+}
+
+void TChanges::DropOldestDeparted() {
+  if (departed_.empty()) return;
+  const auto [id, subscribe_id] = *departed_.begin();
+  auto queue = by_subscribe_.find(subscribe_id);
+  auto change = queue->second.find(id);
+  Unindex(*change->second);
+  queue->second.erase(change);
+  if (queue->second.empty()) by_subscribe_.erase(queue);
+  --count_;
+}
+
+void TChanges::Unindex(const TChangeItem& change) {
+  auto publisher = by_client_.find(change.ClientID);
+  publisher->second.erase(change.ID);
+  if (publisher->second.empty()) by_client_.erase(publisher);
+  if (!departed_.empty()) departed_.erase(change.ID);
 }
 
 void DropSubscribe(TClients& clients, TSubscribes& subscribes, TChanges& changes,
@@ -73,7 +99,7 @@ void DropSubscribe(TClients& clients, TSubscribes& subscribes, TChanges& changes
 
 void RemoveNotifyOnDisconnect(TClients& clients, TSubscribes& subscribes, TChanges& changes) {
   clients.AddCleanup([&subscribes, &changes](TClientItem& client) {
-    subscribes.RemoveClientSubscribes(client.ID);
+    for (int32_t id : subscribes.RemoveClientSubscribes(client.ID)) changes.MarkDeparted(id);
     changes.RemoveClientChanges(client.ID);
   });
 }

@@ -43,10 +43,25 @@ class TChanges {
   // Frees and removes every change that the client published.
   void RemoveClientChanges(int32_t client_id);
 
+  // Departed changes wait for a subscription whose client has gone, so that the workstation can
+  // catch up when it comes back and polls that subscription. This marks those now waiting for
+  // the subscription as departed.
+  void MarkDeparted(int32_t subscribe_id);
+  int DepartedCount() const { return static_cast<int>(departed_.size()); }
+  // The departed change published first; null when there is none.
+  const TChangeItem* OldestDeparted() const;
+  // Frees and removes the departed change published first, if any.
+  void DropOldestDeparted();
+
  private:
+  // Forgets the change in the publisher index and the departed ones.
+  void Unindex(const TChangeItem& change);
+
   std::unordered_map<int32_t, Queue> by_subscribe_;
   // Per publisher its changes by ID; not owned.
   std::unordered_map<int32_t, std::map<int32_t, TChangeItem*>> by_client_;
+  // The departed changes by ID, so in publication order, and the subscription each waits for.
+  std::map<int32_t, int32_t> departed_;
   int count_ = 0;
   int32_t last_id_ = 0;
 };
@@ -56,9 +71,9 @@ class TChanges {
 void DropSubscribe(TClients& clients, TSubscribes& subscribes, TChanges& changes,
                    const Connection& caller, int32_t id);
 
-// Makes every disconnect remove the client's subscriptions from the list and the changes it
-// published from the queue. Call once for the targeted and once for the broadcast pair at
-// start-up; both must outlive every disconnect of clients.
+// Makes every disconnect remove the client's subscriptions from the list (their waiting changes
+// stay, marked departed) and the changes it published from the queue. Call once for the targeted
+// and once for the broadcast pair at start-up; both must outlive every disconnect of clients.
 void RemoveNotifyOnDisconnect(TClients& clients, TSubscribes& subscribes, TChanges& changes);
 
 }  // namespace grevik

@@ -46,9 +46,9 @@ void NotifyCommands::Change(Connection& connection, std::string_view request) {
   const int32_t claim_id = GetInt(request, "ClaimID", 0);
   const std::string param_str = GetStr(request, "ParamStr");
   if (LogWants(7)) {
-    LogTrace("PARAMETERS(IN): CLIENT.ID= " + std::to_string(client_id) +
-             "; GROUP_SCHEDULE.ID= " + std::to_string(res_id) +
-             "; ROOM_SCHEDULE.ID= " + std::to_string(claim_id) + "; PARAMSTR= " + param_str);
+    LogTrace("PARAMETERS(IN): CLIENT.ID= " + std::to_string(client_id) + "; GROUP_SCHEDULE.ID= " +
+             std::to_string(res_id) + "; ROOM_SCHEDULE.ID= " + std::to_string(claim_id) +
+             "; PARAMSTR= " + EscapeControlChars(param_str));
   }
   const bool outsider = GetBool(param_str, "IsOutsider", false);
   const TDateTime start = PeriodStart(param_str);
@@ -81,7 +81,7 @@ int32_t AddSubscribe(TClients& clients, TSubscribes& subscribes, const Connectio
   std::string param_str = GetStr(request, "ParamStr");
   if (LogWants(7)) {
     LogTrace("PARAMETERS(IN): CLIENT.ID= " + std::to_string(client_id) +
-             "; KIND= " + std::to_string(kind) + "; PARAMSTR= " + param_str);
+             "; KIND= " + std::to_string(kind) + "; PARAMSTR= " + EscapeControlChars(param_str));
   }
   if (!clients.ClientOfConnection(&caller)) return 0;
   return subscribes.Add(client_id, kind, std::move(param_str)).ID;

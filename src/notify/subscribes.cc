@@ -50,13 +50,14 @@ bool TSubscribes::Remove(int32_t id) {
   return true;
 }
 
-void TSubscribes::RemoveClientSubscribes(int32_t client_id) {
-  auto it = by_client_.find(client_id);
-  if (it == by_client_.end()) return;
+std::vector<int32_t> TSubscribes::RemoveClientSubscribes(int32_t client_id) {
   std::vector<int32_t> ids;
+  auto it = by_client_.find(client_id);
+  if (it == by_client_.end()) return ids;
   ids.reserve(it->second.size());
   for (const auto& [id, subscribe] : it->second) ids.push_back(id);
   for (int32_t id : ids) Remove(id);
+  return ids;
 }
 
 }  // namespace grevik

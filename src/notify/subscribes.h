@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "notify/subscribe_item.h"
 
@@ -38,8 +39,8 @@ class TSubscribes {
 
   // Frees and removes the subscription with that ID; false when there is none.
   bool Remove(int32_t id);
-  // Frees and removes every subscription whose ClientID is client_id.
-  void RemoveClientSubscribes(int32_t client_id);
+  // Frees and removes every subscription whose ClientID is client_id; answers their IDs.
+  std::vector<int32_t> RemoveClientSubscribes(int32_t client_id);
 
  private:
   Items items_;

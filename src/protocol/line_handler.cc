@@ -8,6 +8,7 @@
 #include "protocol/registry_lock.h"
 #include "protocol/reply.h"
 #include "protocol/sealing.h"
+#include "support/param_text.h"
 
 namespace grevik {
 namespace {
@@ -22,7 +23,7 @@ bool OpenAndCheck(const AccessCheck& check, Connection& connection, std::string_
     opened->clear();
   }
   LogTraffic(&connection, " IN=", *opened);
-  if (LogWants(7)) LogTrace("RAW SEQ=" + *opened);
+  if (LogWants(7)) LogTrace("RAW SEQ=" + EscapeControlChars(*opened));
   return check(connection);
 }
 
@@ -53,7 +54,7 @@ void HandleLine(const CommandTable& table, const AccessCheck& check, Connection&
 
   // Plain path: an enciphered line names no command and only leaves its log line.
   if (!RunMatched(table, connection, line) && LogWants(7)) {
-    LogTrace("IdTCPServerNoCommandHandler AData=" + std::string(line));
+    LogTrace("IdTCPServerNoCommandHandler AData=" + EscapeControlChars(line));
   }
 }
 

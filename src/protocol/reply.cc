@@ -105,7 +105,7 @@ void LogTraffic(Connection* connection, std::string_view prefix, std::string_vie
   AppendCounter(line, TrafficCounter);
   line += ' ';
   line += prefix;
-  line += text;
+  AppendEscapedControlChars(&line, text);
   line += "\r\n";
   connection->traffic_sink->WriteTrafficLine(line);
 }

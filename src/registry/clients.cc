@@ -8,6 +8,7 @@
 #include "protocol/registry_lock.h"
 #include "registry/traffic_file.h"
 #include "support/date_time.h"
+#include "support/param_text.h"
 #include "support/safe_format.h"
 
 namespace grevik {
@@ -76,7 +77,8 @@ void TClients::DisconnectClient(Connection* connection, bool need_lock) {
     LogDebug("DISCONECT");
     std::exception_ptr error;
     if (TClientItem* client = ClientOfConnection(connection)) {
-      LogDebug("***** DISCONNECT ***** <" + client->Login + "(" + client->CompName + ")>");
+      LogDebug(EscapeControlChars("***** DISCONNECT ***** <" + client->Login + "(" +
+                                  client->CompName + ")>"));
       error = RunCleanups(*client);
       Remove(*client);
     }

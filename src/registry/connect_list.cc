@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "log/log_file.h"
+#include "log/report_exception.h"
 #include "registry/access_list.h"
 #include "registry/client_text.h"
 #include "registry/clients.h"
@@ -24,12 +25,35 @@ std::string ConnectListPayload(const TClients& clients) {
     for (int j = 1; j <= kMaxPairs && PairAt(text, j, &key, &value); ++j) {
       payload += key;
       payload += '=';
-      payload += value;
+      AppendEscapedControlChars(&payload, value);
       payload += ";\t";
     }
   }
   return payload;
 }
+
+namespace {
+
+// The error of the last file write, empty after a write that worked; guarded by RegistryLock.
+std::string& LastFileError() {
+  static auto* error = new std::string;
+  return *error;
+}
+
+// Logs a file error when it differs from the last one, and the first write that works again.
+void NoteFileResult(const std::exception* error) {
+  std::string& last = LastFileError();
+  const std::string text = error ? error->what() : "";
+  if (text == last) return;
+  if (error) {
+    ReportException("WriteConnectListFile", error);
+  } else {
+    LogNote("WriteConnectListFile: the file is written again");
+  }
+  last = text;
+}
+
+}  // namespace
 
 void ExportConnectList(const TClients& clients) {
   LogTrace(">>>>> START : ExportConnectList");
@@ -38,7 +62,13 @@ void ExportConnectList(const TClients& clients) {
   } stop;
   const std::string payload = ConnectListPayload(clients);
   if (LogWants(4)) LogNote(SafeFormat("CONNECT_LIST=%s", payload));
-  WriteConnectListFile(payload);
+  try {
+    WriteConnectListFile(payload);
+  } catch (const std::exception& e) {
+    NoteFileResult(&e);
+    return;
+  }
+  NoteFileResult(nullptr);
 }
 
 void WriteConnectListFile(const std::string& payload) {

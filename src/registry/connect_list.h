@@ -9,11 +9,13 @@ namespace grevik {
 class TClients;
 
 // " Clients.Count=n " and, per record from the last to the first, a line break and its
-// record text's pairs as KEY=value;<tab> (decoded, at most 100 pairs).
+// record text's pairs as KEY=value;<tab> (decoded, at most 100 pairs; characters below 32 of a
+// value escaped, so that every line stays the server's).
 std::string ConnectListPayload(const TClients& clients);
 
-// Logs the payload and writes the file. Call with RegistryLock held; a file that cannot be
-// opened raises the file log's EORVO.
+// Logs the payload and writes the file. Call with RegistryLock held. A file that cannot be
+// written fails no caller: its error is logged when it differs from the last one, and so is
+// the first write that works again.
 void ExportConnectList(const TClients& clients);
 
 // Replaces [general] ConnectListFile (default "ConnectList.txt"; empty: no file) with a file

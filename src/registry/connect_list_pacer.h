@@ -25,7 +25,7 @@ class ConnectListPacer {
 
   void SetScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
 
-  // Exports at once (errors reach the caller) unless the last export was slow and less than
+  // Exports at once unless the last export was slow and less than
   // its spacing ago; then one export is left due for RunDue. Call under RegistryLock.
   void Request(const TClients& clients);
   // Runs the due export, if one still is. Call under RegistryLock.

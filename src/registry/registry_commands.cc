@@ -22,7 +22,7 @@ void RegistryCommands::Ping(Connection& connection, std::string_view request) {
 }
 
 void RegistryCommands::Helo(Connection& connection, std::string_view request) {
-  if (LogWants(7)) LogTrace("   UnparsedParams=" + std::string(request));
+  if (LogWants(7)) LogTrace("   UnparsedParams=" + EscapeControlChars(request));
   const double version = GetFloat(request, "VERSION", 0);
   LogTrace("   Version=" + FloatText(version));
   int32_t reply = -1;
@@ -38,11 +38,12 @@ void RegistryCommands::Helo(Connection& connection, std::string_view request) {
     client->Project = GetInt(request, "PROJECT", 0);
     client->Module = GetInt(request, "MODULE", 0);
     if (LogWants(7)) {
-      LogTrace("PARAMETERS(IN): COMPUTER NAME= " + client->CompName + "; LOGIN= " + client->Login +
-               "; PROJECT= " + std::to_string(client->Project) +
-               "; MODULE= " + std::to_string(client->Module) + "; OBJNAME= " + client->ObjName +
-               "; MODULEFILENAME= " + client->ModuleFileName + "; MODULEVERSION= " +
-               client->ModuleVersion + "; FILEVERSION= " + client->FileVersion);
+      LogTrace(EscapeControlChars(
+          "PARAMETERS(IN): COMPUTER NAME= " + client->CompName + "; LOGIN= " + client->Login +
+          "; PROJECT= " + std::to_string(client->Project) +
+          "; MODULE= " + std::to_string(client->Module) + "; OBJNAME= " + client->ObjName +
+          "; MODULEFILENAME= " + client->ModuleFileName +
+          "; MODULEVERSION= " + client->ModuleVersion + "; FILEVERSION= " + client->FileVersion));
     }
     reply = client->ID;
   }

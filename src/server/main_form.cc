@@ -7,10 +7,12 @@
 #include "i18n/tavrin_language.h"
 #include "log/log.h"
 #include "log/report_exception.h"
+#include "notify/departed_changes.h"
 #include "protocol/registry_lock.h"
 #include "protocol/reply.h"
 #include "protocol/sealing.h"
 #include "registry/access_list.h"
+#include "support/param_text.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 
@@ -121,6 +123,7 @@ void TForm1::FormCreate() {
   timer_thread_.OnTimer = [this](bool need_lock) {
     LogBatch log_lines;
     maintenance_->UpdateClients(need_lock);
+    DropDepartedChanges(changes_, changes_all_, ReadDepartedLimits(), Now());
     if (AfterMaintenance) AfterMaintenance(clients_.Count());
   };
   timer_thread_.Start();
@@ -188,7 +191,7 @@ void TForm1::IdTCPServerException(Connection& connection, const std::string& mes
     LogTraffic(&connection, "EXCEPTION ", message);
   }
   LogDebug("***** EXCEPTION ***** ");
-  LogDebug(SafeFormat("Exception.Message  =%s", message));
+  LogDebug(SafeFormat("Exception.Message  =%s", EscapeControlChars(message)));
   clients_.DisconnectClient(&connection, true);
 }
 

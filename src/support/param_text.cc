@@ -37,6 +37,12 @@ bool NeedsEncoding(std::string_view s, bool item) {
   return false;
 }
 
+void AppendControlEscape(std::string* out, char c) {
+  out->push_back('#');
+  out->append(std::to_string(static_cast<unsigned char>(c)));
+  out->push_back(';');
+}
+
 void AppendEncoded(std::string* out, std::string_view s, bool item) {
   for (char c : s) {
     if (!NeedsEscape(c, item)) {
@@ -60,9 +66,7 @@ void AppendEncoded(std::string* out, std::string_view s, bool item) {
         out->append("/D");
         break;
       default:
-        out->push_back('#');
-        out->append(std::to_string(static_cast<unsigned char>(c)));
-        out->push_back(';');
+        AppendControlEscape(out, c);
     }
   }
 }
@@ -207,6 +211,24 @@ std::string ParamEncode(std::string_view s) {
   out.reserve(s.size() + 8);
   AppendEncoded(&out, s, false);
   return out;
+}
+
+std::string EscapeControlChars(std::string_view s) {
+  std::string out;
+  AppendEscapedControlChars(&out, s);
+  return out;
+}
+
+void AppendEscapedControlChars(std::string* out, std::string_view s) {
+  const auto is_control = [](char c) { return static_cast<unsigned char>(c) < 32; };
+  auto plain = s.begin();
+  for (auto control = std::find_if(plain, s.end(), is_control); control != s.end();
+       control = std::find_if(plain, s.end(), is_control)) {
+    out->append(plain, control);
+    AppendControlEscape(out, *control);
+    plain = control + 1;
+  }
+  out->append(plain, s.end());
 }
 
 std::string ParamEncodeItem(std::string_view s) {

@@ -15,6 +15,11 @@ namespace grevik {
 std::string ParamEncode(std::string_view s);      // / & = # and control characters
 std::string ParamEncodeItem(std::string_view s);  // ParamEncode plus "|"
 std::string ParamDecode(std::string_view s);
+// Text from the network as the log, traffic and connection list files hold it: characters
+// below 32 in ParamEncode's form ("#13;"), all others unchanged, so no such text can end a
+// line of those files or start one of its own.
+std::string EscapeControlChars(std::string_view s);
+void AppendEscapedControlChars(std::string* out, std::string_view s);
 
 // Value readers. Date-time values are day counts since 1899-12-30, local time.
 std::string GetStr(std::string_view text, std::string_view key, std::string_view def = {});

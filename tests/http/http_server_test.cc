@@ -220,7 +220,9 @@ TEST_F(HttpServerTest, ControllersAnswer200Or500) {
 
 TEST_F(HttpServerTest, ConfiguredHeadersOnEveryReplyOnceInSectionOrder) {
   folder_.Write("wwwroot/404.html", "<p>custom 404</p>");
-  Start("[ResponseHeaders]\r\nX-First=one\r\nAccess-Control-Allow-Origin=*\r\nbroken line\r\n");
+  Start(
+      "[ResponseHeaders]\r\nX-First=one\r\nAccess-Control-Allow-Origin=*\r\nbroken line\r\n"
+      "Bad Name=1\r\nX-Control=a\x01z\r\n");
   struct Case {
     http::verb method;
     const char* target;
@@ -236,6 +238,7 @@ TEST_F(HttpServerTest, ConfiguredHeadersOnEveryReplyOnceInSectionOrder) {
     EXPECT_EQ(response.result_int(), c.status) << c.target;
     EXPECT_EQ(response.count("X-First"), 1u) << c.target;
     EXPECT_EQ(response.count("Access-Control-Allow-Origin"), 1u) << c.target;
+    EXPECT_EQ(response.count("X-Control"), 0u) << c.target;
     std::vector<std::string> order;
     for (const auto& field : response) order.emplace_back(field.name_string());
     auto first = std::find(order.begin(), order.end(), "X-First");

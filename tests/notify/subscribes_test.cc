@@ -48,8 +48,8 @@ TEST(SubscribesTest, RemoveClientSubscribesTakesOnlyThatClientsFromEveryIndex) {
   subscribes.Add(8, 5, "");  // 2
   subscribes.Add(7, 6, "");  // 3
   subscribes.Add(9, 6, "");  // 4
-  subscribes.RemoveClientSubscribes(7);
-  subscribes.RemoveClientSubscribes(42);
+  EXPECT_EQ(subscribes.RemoveClientSubscribes(7), (std::vector<int32_t>{1, 3}));
+  EXPECT_TRUE(subscribes.RemoveClientSubscribes(42).empty());
   EXPECT_EQ(Ids(subscribes), (std::vector<int32_t>{2, 4}));
   EXPECT_EQ(Ids(subscribes.OfKind(5)), (std::vector<int32_t>{2}));
   EXPECT_EQ(Ids(subscribes.OfKind(6)), (std::vector<int32_t>{4}));

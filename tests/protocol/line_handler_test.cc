@@ -97,6 +97,16 @@ TEST_F(LineHandlerTest, UnknownWordRunsNothing) {
   EXPECT_TRUE(connection_.Sent().empty());
 }
 
+TEST_F(LineHandlerTest, ControlCharactersOfALineReachTheLogEscaped) {
+  Handle("NOPE\r14.12.2026 FORGED");
+  Handle(SealReply("NOPE\n14.12.2026 FORGED", CommandKey()));
+  std::string text = log_.Text();
+  EXPECT_EQ(CountOf(text, Unmatched("NOPE#13;14.12.2026 FORGED")), 1) << text;
+  EXPECT_EQ(CountOf(text, "> RAW SEQ=NOPE#10;14.12.2026 FORGED\r\n"), 1) << text;
+  EXPECT_EQ(CountOf(text, "\n14.12"), 0) << text;
+  EXPECT_EQ(CountOf(text, "\r14.12"), 0) << text;
+}
+
 TEST_F(LineHandlerTest, EmptyLineDoesNothing) {
   int64_t counter = TrafficCounter;
   Handle("");

@@ -160,6 +160,11 @@ TEST_F(ReplyTest, TrafficLineLayout) {
   std::string line = sink_.Lines().back();
   ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
   EXPECT_EQ(match[2], "OUT=&RID=1");
+  // Text from the network never ends the line early.
+  LogTraffic(&connection_, " IN=", "PING\r\n01.01.2026 0:00:00>        1 OUT=\x01");
+  line = sink_.Lines().back();
+  ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
+  EXPECT_EQ(match[2], " IN=PING#13;#10;01.01.2026 0:00:00>        1 OUT=#1;");
 }
 
 TEST_F(ReplyTest, TrafficWithoutSinkOnlyCounts) {

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "protocol/capture_log.h"
 #include "protocol/fake_connection.h"
 #include "registry/clients.h"
 #include "registry/registry_env.h"
-#include "support/eorvo.h"
 
 namespace grevik {
 namespace {
@@ -88,13 +89,43 @@ TEST_F(ConnectListTest, ExportFollowsTheRegistryAndLogs) {
   EXPECT_EQ(FileLines()[3].substr(FileLines()[3].find("> ")), ">  Clients.Count=0 ");
 }
 
-TEST_F(ConnectListTest, FileErrorReachesTheCallerAfterTheStopLine) {
+TEST_F(ConnectListTest, ControlCharactersOfValuesAreEscapedInLogAndFile) {
   CaptureLog log;
-  env_.WriteSettings("[general]\r\nConnectListFile=" + env_.Path("") + "\r\n");
-  EXPECT_THROW(ExportConnectList(clients_), EORVO);
-  const std::string text = log.Text();
-  EXPECT_NE(text.find("CONNECT_LIST= Clients.Count=0 \r\n"), std::string::npos);
-  EXPECT_TRUE(text.ends_with("STOP : ExportConnectList\r\n")) << text;
+  clients_.Add(&a_).Login = "evil\r\n14.12.2026 00:00:00 000000000 0000> FORGED\tLINE";
+  ExportConnectList(clients_);
+  const std::string escaped =
+      "LOGIN=evil#13;#10;14.12.2026 00:00:00 000000000 0000> FORGED#9;LINE;\t";
+  EXPECT_NE(log.Text().find(escaped), std::string::npos) << log.Text();
+  EXPECT_NE(env_.ReadFile("list.txt").find(escaped), std::string::npos);
+  for (const std::string& line : FileLines()) EXPECT_NE(line.rfind("14.12.2026", 0), 0u) << line;
+}
+
+// The error is logged once per change of it; the export itself never fails.
+TEST_F(ConnectListTest, FileErrorIsLoggedOncePerChangeAndNeverRaised) {
+  const std::string error_line = "EXCEPTION EORVO";
+  const std::string recovered_line = "the file is written again";
+  ExportConnectList(clients_);  // a known start: the last write worked
+  CaptureLog log;
+  const std::string folder_a = env_.Path("a"), folder_b = env_.Path("b");
+  std::filesystem::create_directory(folder_a);
+  std::filesystem::create_directory(folder_b);
+  const struct {
+    std::string file;
+    int errors_after;
+    int recoveries_after;
+  } steps[] = {
+      {folder_a, 1, 0}, {folder_a, 1, 0}, {FilePath(), 1, 1},
+      {folder_a, 2, 1}, {folder_b, 3, 1}, {folder_b, 3, 1},
+  };
+  for (const auto& step : steps) {
+    env_.WriteSettings("[general]\r\nConnectListFile=" + step.file + "\r\n");
+    EXPECT_NO_THROW(ExportConnectList(clients_)) << step.file;
+    const std::string text = log.Text();
+    EXPECT_EQ(CountOf(text, error_line), step.errors_after) << step.file;
+    EXPECT_EQ(CountOf(text, recovered_line), step.recoveries_after) << step.file;
+    EXPECT_TRUE(text.ends_with("STOP : ExportConnectList\r\n")) << text;
+  }
+  EXPECT_NE(log.Text().find("Name=" + folder_b), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "protocol/capture_log.h"
@@ -214,6 +215,32 @@ TEST_F(RegistryCommandsTest, HeloUpdChangesTheNamedRecordAndTouchesTheCaller) {
 
   commands_.HeloUpd(caller, "&CLIENTID=77&USER=x");
   EXPECT_EQ(GetInt(LastReply(caller, "&CLIENTID=77&USER=x"), "INT", 0), 77);
+}
+
+// A connection list file that cannot be written and a value that tries to start a log line of
+// its own: registration, its update and the disconnect work, every log line is the server's.
+TEST_F(RegistryCommandsTest, ForgedLinesAndAnUnwritableListFileChangeOnlyTheLog) {
+  std::filesystem::create_directory(env_.Path("folder"));
+  env_.WriteSettings("[general]\r\nConnectListFile=" + env_.Path("folder") + "\r\n");
+  FakeConnection &a = Connect(), &b = Connect();
+  EXPECT_EQ(Helo(a,
+                 "&VERSION=2.3&COMPUTE=INJ&USER=evil#13;#10;14.12.2026 00:00:00 "
+                 "000000000 0000> FORGED LINE"),
+            1);
+  EXPECT_EQ(Helo(b, "&VERSION=2.3&COMPUTE=B\rC"), 2);
+  commands_.HeloUpd(b, "&CLIENTID=2&USER=x");
+  EXPECT_EQ(GetInt(LastReply(b, "&CLIENTID=2&USER=x"), "INT", 0), 2);
+  clients_.DisconnectClient(&a, false);
+  EXPECT_EQ(clients_.Count(), 1);
+
+  const std::string text = log_.Text();
+  EXPECT_EQ(CountOf(text, "EXCEPTION EORVO"), 1) << text;
+  EXPECT_EQ(CountOf(text, "DisconnectClient EXCEPTION"), 0) << text;
+  EXPECT_NE(text.find("LOGIN= evil#13;#10;14.12.2026 00:00:00"), std::string::npos);
+  EXPECT_NE(text.find("COMPUTER NAME= B#13;C;"), std::string::npos);
+  for (size_t at = 0; at != std::string::npos; at = text.find('\n', at + 1)) {
+    EXPECT_NE(text.compare(at == 0 ? 0 : at + 1, 10, "14.12.2026"), 0) << text.substr(at, 80);
+  }
 }
 
 }  // namespace

@@ -67,6 +67,18 @@ TEST(ParamTextTest, EncodeEscapesTheFourSpecialsAndControlCodes) {
   EXPECT_EQ(ParamEncode("{[]}"), "{[]}");
 }
 
+TEST(ParamTextTest, EscapeControlCharsWritesOnlyControlCodesInTheEncodersForm) {
+  EXPECT_EQ(EscapeControlChars("evil\r\n14.12.2026 00:00:00> FORGED"),
+            "evil#13;#10;14.12.2026 00:00:00> FORGED");
+  EXPECT_EQ(EscapeControlChars("\t"s + '\0' + "\x1f a/b&c=d#e|\x7f\xff"),
+            "#9;#0;#31; a/b&c=d#e|\x7f\xff");
+  EXPECT_EQ(EscapeControlChars(""), "");
+  for (int c = 0; c < 32; ++c) {
+    const std::string control(1, static_cast<char>(c));
+    EXPECT_EQ(EscapeControlChars(control), ParamEncode(control)) << c;
+  }
+}
+
 TEST(ParamTextTest, DecodeFollowsTheReadingRules) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"//.../A/E/N/D", "/...&=#|"},
