@@ -1,5 +1,6 @@
 #include "server/process_entry.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <cstdio>
 #include <mutex>
