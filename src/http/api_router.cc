@@ -41,7 +41,7 @@ void TApiRouter::AddController(const std::string& prefix, TApiController control
 }
 
 void TApiRouter::CallApiController(const std::string& path, TControllerResponse& response) const {
-  if (LogWants(5)) LogInfo(SafeFormat("%s CALL: controller=%s", kWhere, path));
+  if (LogWants(kLogInfo)) LogInfo(SafeFormat("%s CALL: controller=%s", kWhere, path));
   std::string normalized = Trim(path);
   if (normalized.empty() || normalized.back() != '/') normalized += '/';
   response.ContentText.clear();
