@@ -213,7 +213,7 @@ void BM_CheckThread(benchmark::State& state) {
   NullConnection connection("192.168.5.20");
   clients.Add(&connection).CompName = "RECEPTION-7";
   for (auto _ : state) {
-    if (!CheckThread(clients, connection, true)) {
+    if (!CheckThread(clients, connection, true, *ReadAccessLists())) {
       state.SkipWithError("the client was refused");
       break;
     }

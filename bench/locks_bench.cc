@@ -13,6 +13,7 @@
 #include "locks/locks2.h"
 #include "null_connection.h"
 #include "protocol/registry_lock.h"
+#include "protocol/traffic_log.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
 
@@ -27,8 +28,8 @@ struct LockServer {
   explicit LockServer(int held) {
     clients.Add(&caller);
     TClientItem& owner = clients.Add(&holder);
-    caller.traffic_sink = nullptr;
-    holder.traffic_sink = nullptr;
+    Traffic().Unbind(caller);
+    Traffic().Unbind(holder);
     for (int i = 0; i < held; ++i) {
       locks.AddLock([&](TLockItem& lock) {
         lock.Client = &owner;
@@ -74,8 +75,8 @@ void BM_LockUnlock(benchmark::State& state) {
   std::lock_guard lock(RegistryLock());
   const std::string request = std::string("&Schema=0&REF1=5&REF2=7") + kStamp;
   for (auto _ : state) {
-    server.lock_commands.Lock(server.caller, request);
-    server.lock_commands.Unlock(server.caller, ItemRequest(server.locks.LastID()));
+    server.lock_commands.Lock(Request(server.caller, "", request));
+    server.lock_commands.Unlock(Request(server.caller, "", ItemRequest(server.locks.LastID())));
   }
   Finish(state, server, 1);
 }
@@ -88,8 +89,8 @@ void BM_LockCanUpdateUnlockByKeys(benchmark::State& state) {
   const std::string request = keys + "&CanUpdate=1&maxcount=1000000" + kStamp;
   const std::string release = keys + kStamp;
   for (auto _ : state) {
-    server.lock_commands.Lock(server.caller, request);
-    server.lock_commands.Unlock(server.caller, release);
+    server.lock_commands.Lock(Request(server.caller, "", request));
+    server.lock_commands.Unlock(Request(server.caller, "", release));
   }
   Finish(state, server, 1);
 }
@@ -100,8 +101,8 @@ void BM_Lock2Unlock2(benchmark::State& state) {
   const std::string request =
       std::string("&Schema=1&Int1=5&Int2=3&Date1=45000&Date2=45007") + kStamp;
   for (auto _ : state) {
-    server.lock2_commands.Lock2(server.caller, request);
-    server.lock2_commands.Unlock2(server.caller, ItemRequest(server.locks2.LastID()));
+    server.lock2_commands.Lock2(Request(server.caller, "", request));
+    server.lock2_commands.Unlock2(Request(server.caller, "", ItemRequest(server.locks2.LastID())));
   }
   Finish(state, server, 1);
 }

@@ -14,6 +14,7 @@
 #include "notify/subscribes.h"
 #include "null_connection.h"
 #include "protocol/registry_lock.h"
+#include "protocol/traffic_log.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
 
@@ -32,8 +33,8 @@ struct NotifyServer {
   explicit NotifyServer(int queued) {
     clients.Add(&caller);
     clients.Add(&publisher);
-    caller.traffic_sink = nullptr;
-    publisher.traffic_sink = nullptr;
+    Traffic().Unbind(caller);
+    Traffic().Unbind(publisher);
     for (int i = 0; i < kOtherSubscribes; ++i) {
       subscribes.Add(kOtherSubscriber, 1000 + i, "");
       subscribes_all.Add(kOtherSubscriber, 1000 + i, "");
@@ -44,8 +45,8 @@ struct NotifyServer {
       changes_all.Add(subscribe_id, kOtherPublisher, i, i, "&X=1");
     }
     const std::string subscribe = std::string("&ClientID=1&Kind=5") + kStamp;
-    commands.Subscribe(caller, subscribe);
-    all_commands.SubscribeAll(caller, subscribe);
+    commands.Subscribe(Request(caller, "", subscribe));
+    all_commands.SubscribeAll(Request(caller, "", subscribe));
     caller.lines = 0;
   }
 
@@ -82,8 +83,8 @@ void BM_ChangeIsChange(benchmark::State& state) {
       std::string("&ClientID=2&Kind=5&ResID=3&ClaimID=7&ParamStr=/ADATE0=20240315") + kStamp;
   const std::string poll = PollRequest(server.subscribes);
   for (auto _ : state) {
-    server.commands.Change(server.publisher, change);
-    server.commands.IsChange(server.caller, poll);
+    server.commands.Change(Request(server.publisher, "", change));
+    server.commands.IsChange(Request(server.caller, "", poll));
   }
   Finish(state, server, 1, queued);
 }
@@ -95,8 +96,8 @@ void BM_ChangeAllIsChangeAll(benchmark::State& state) {
   const std::string change = std::string("&ClientID=2&Kind=5&ID1=3&ID2=7&ParamStr=/AX=1") + kStamp;
   const std::string poll = PollRequest(server.subscribes_all);
   for (auto _ : state) {
-    server.all_commands.ChangeAll(server.publisher, change);
-    server.all_commands.IsChangeAll(server.caller, poll);
+    server.all_commands.ChangeAll(Request(server.publisher, "", change));
+    server.all_commands.IsChangeAll(Request(server.caller, "", poll));
   }
   Finish(state, server, 1, queued);
 }
@@ -110,11 +111,11 @@ void BM_SubscribePublishAndLeave(benchmark::State& state) {
   const std::string subscribe = std::string("&ClientID=2&Kind=6") + kStamp;
   const std::string change = std::string("&ClientID=2&Kind=5&ClaimID=7&ID2=7") + kStamp;
   for (auto _ : state) {
-    server.commands.Subscribe(server.publisher, subscribe);
-    server.all_commands.SubscribeAll(server.publisher, subscribe);
+    server.commands.Subscribe(Request(server.publisher, "", subscribe));
+    server.all_commands.SubscribeAll(Request(server.publisher, "", subscribe));
     for (int i = 0; i < 10; ++i) {
-      server.commands.Change(server.publisher, change);
-      server.all_commands.ChangeAll(server.publisher, change);
+      server.commands.Change(Request(server.publisher, "", change));
+      server.all_commands.ChangeAll(Request(server.publisher, "", change));
     }
     server.subscribes.RemoveClientSubscribes(2);
     server.subscribes_all.RemoveClientSubscribes(2);

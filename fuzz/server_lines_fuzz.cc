@@ -52,6 +52,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // Each line of the input is sent as it is; a line starting with "!" is sent enciphered.
+// One line as the lines of a read.
+struct OneLine : grevik::LineSource {
+  explicit OneLine(std::string_view text) : line(text) {}
+  bool NextLine(std::string_view* next) override {
+    if (given || line.empty()) return false;
+    given = true;
+    *next = line;
+    return true;
+  }
+  std::string_view line;
+  bool given = false;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   grevik::TForm1& server = Server();
   grevik::FakeConnection connection;
@@ -63,10 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     try {
       if (line.starts_with('!')) {
-        server.IdTCPServerExecute(connection,
-                                  grevik::SealReply(line.substr(1), grevik::CommandKey()));
+        const std::string sealed = grevik::SealReply(line.substr(1), grevik::CommandKey());
+        OneLine lines(sealed);
+        server.IdTCPServerExecute(connection, lines);
       } else {
-        server.IdTCPServerExecute(connection, line);
+        OneLine lines(line);
+        server.IdTCPServerExecute(connection, lines);
       }
     } catch (const std::exception& error) {
       server.IdTCPServerException(connection, error.what());

@@ -58,7 +58,9 @@ bool TApiRouter::RefusesPeer(const std::string& path, const std::string& peer_ip
 }
 
 void TApiRouter::CallApiController(const std::string& path, TControllerResponse& response) const {
-  if (LogWants(5)) LogInfo(SafeFormat("%s CALL: controller=%s", kWhere, EscapeControlChars(path)));
+  if (LogWants(kLogInfo)) {
+    LogInfo(SafeFormat("%s CALL: controller=%s", kWhere, EscapeControlChars(path)));
+  }
   std::string normalized = NormalizedPath(path);
   response.ContentText.clear();
   response.ResponseText = "Method Not Allowed";

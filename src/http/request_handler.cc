@@ -88,11 +88,11 @@ TRequestHandler::TRequestHandler(std::string wwwroot, const TApiRouter& router)
 
 void TRequestHandler::IdHTTPServer1CommandGet(const THttpPeer& peer, const THttpRequest& request,
                                               THttpReply& reply) const {
-  if (LogWants(5)) {
+  if (LogWants(kLogInfo)) {
     LogInfo(SafeFormat("IdHTTPServer1CommandGet CALL; \r\nPeerIP=%s\r\nPeerPort=%d", peer.ip,
                        peer.port));
   }
-  if (LogWants(7)) {
+  if (LogWants(kLogTrace)) {
     LogTrace(SafeFormat("IdHTTPServer1CommandGet  \r\nARequestInfo.RawHeaders.Text=%s",
                         RawHeadersText(request)));
   }

@@ -39,7 +39,7 @@ HeaderList ResponseHeadersOf(const std::vector<std::string>& lines) {
     }
     headers.emplace_back(std::move(name), std::move(value));
   }
-  if (skipped > 0 && LogWants(2)) {
+  if (skipped > 0 && LogWants(kLogError)) {
     constexpr size_t kShown = 80;
     LogError(
         SafeFormat("ResponseHeaders: %d line(s) skipped, not a header a client can read; "

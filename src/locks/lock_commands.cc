@@ -80,14 +80,14 @@ TLockItem& Store(TLocks& locks, TLockItem* lock, TClientItem& client, const Lock
 LockCommands::LockCommands(TClients& clients, TLocks& locks, std::function<int64_t()> counter)
     : clients_(clients), locks_(locks), counter_(std::move(counter)) {}
 
-void LockCommands::Lock(Connection& connection, std::string_view request) {
-  const LockRequest r = ReadLockRequest(request);
-  if (LogWants(7)) {
+void LockCommands::Lock(const Request& request) {
+  const LockRequest r = ReadLockRequest(request.text);
+  if (LogWants(kLogTrace)) {
     LogTrace(SafeFormat("PARAMETERS(IN): REF1=%d; REF2=%d; SCHEMA=%d; ITEMID=%d; CanUpdate=%s",
                         r.keys.ref1, r.keys.ref2, r.keys.schema, r.item_id,
                         BoolText(r.can_update)));
   }
-  TClientItem* client = clients_.ClientOfConnection(&connection);
+  TClientItem* client = clients_.ClientOfConnection(&request.connection);
   TLockItem* lock = r.can_update ? locks_.FindByID(r.item_id) : nullptr;
   bool found_by_keys = false;
   if (!lock) {
@@ -109,33 +109,33 @@ void LockCommands::Lock(Connection& connection, std::string_view request) {
   }
   Bump(sign > 0 ? Counters().record_locks_granted : Counters().record_locks_refused);
   if (lock) {
-    SendIntReply(&connection, static_cast<int64_t>(sign) * lock->ID, request);
-    if (sign < 0) SendStrReply(&connection, RecordLockText(*lock), request);
-    if (LogWants(7)) LogTrace("PARAMETERS(OUT): REQUEST.ID=" + std::to_string(lock->ID));
+    SendIntReply(request, static_cast<int64_t>(sign) * lock->ID);
+    if (sign < 0) SendStrReply(request, RecordLockText(*lock));
+    if (LogWants(kLogTrace)) LogTrace("PARAMETERS(OUT): REQUEST.ID=" + std::to_string(lock->ID));
   } else if (client) {
     // CanUpdate found the schema at its maxcount.
-    SendIntReply(&connection, -1, request);
-    SendStrReply(&connection, ClientRecordText(*client), request);
+    SendIntReply(request, -1);
+    SendStrReply(request, ClientRecordText(*client));
     LogTrace("PARAMETERS(OUT): REQUEST.ID=NONE");
   }
 }
 
-void LockCommands::Unlock(Connection&, std::string_view request) {
-  const int32_t item_id = GetInt(request, "ItemID", 0);
-  const RecordKeys keys = ReadRecordKeys(request);
-  if (LogWants(7)) {
+void LockCommands::Unlock(const Request& request) {
+  const int32_t item_id = GetInt(request.text, "ItemID", 0);
+  const RecordKeys keys = ReadRecordKeys(request.text);
+  if (LogWants(kLogTrace)) {
     LogTrace(SafeFormat("PARAMETERS(IN): REQUEST.ID=%d; REF1=%d; REF2=%d; SCHEMA=%d", item_id,
                         keys.ref1, keys.ref2, keys.schema));
   }
   if (!locks_.Remove(item_id)) locks_.RemoveByKeys(keys.ref1, keys.ref2, keys.schema, keys.session);
 }
 
-void LockCommands::LockList(Connection& connection, std::string_view request) {
+void LockCommands::LockList(const Request& request) {
   std::string text;
-  for (const TLockItem* lock : locks_.LocksOfSchema(GetInt(request, "SCHEMA", 0))) {
+  for (const TLockItem* lock : locks_.LocksOfSchema(GetInt(request.text, "SCHEMA", 0))) {
     AppendLocksItem(text, RecordLockText(*lock));
   }
-  SendStrReply(&connection, text, request);
+  SendStrReply(request, text);
 }
 
 }  // namespace grevik

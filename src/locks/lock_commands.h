@@ -8,7 +8,7 @@
 
 #include "locks/locks.h"
 #include "platform/clock.h"
-#include "protocol/connection.h"
+#include "protocol/request.h"
 #include "registry/clients.h"
 
 namespace grevik {
@@ -22,11 +22,11 @@ class LockCommands {
   // the holder's lock text, or with CanUpdate at the schema's maxcount -1 and the caller's
   // record text. A connection without a client record gets a lock never, and no reply when
   // nothing stands in the way.
-  void Lock(Connection& connection, std::string_view request);
+  void Lock(const Request& request);
   // Removes the lock named by ItemID, or else every lock matching the keys; no reply.
-  void Unlock(Connection& connection, std::string_view request);
+  void Unlock(const Request& request);
   // Replies the lock texts of a schema, newest first, under LOCKS.
-  void LockList(Connection& connection, std::string_view request);
+  void LockList(const Request& request);
 
  private:
   TClients& clients_;

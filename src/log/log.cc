@@ -223,21 +223,12 @@ void aTLogCon::WriteText(std::string_view text) {
   std::fflush(stdout);
 }
 
-namespace {
-thread_local int log_batch_depth = 0;
-}  // namespace
-
-LogBatch::LogBatch() {
-  ++log_batch_depth;
+LogBatch::LogBatch() : log_(GlobalLog()) {
+  if (log_) log_->BeginBatch();
 }
 
 LogBatch::~LogBatch() {
-  if (--log_batch_depth > 0) return;
-  if (aTLog* log = GlobalLog()) log->WriteHeld();
-}
-
-bool InLogBatch() {
-  return log_batch_depth > 0;
+  if (log_) log_->EndBatch();
 }
 
 aTLog* GlobalLog() {

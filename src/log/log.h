@@ -27,6 +27,17 @@ enum StampKindBit : uint32_t {
   kStampMemDelta = 16384,
 };
 
+// The levels of the level operations, for LogWants.
+enum LogLevel : int {
+  kLogMessage = 0,
+  kLogError = 2,
+  kLogNote = 4,
+  kLogInfo = 5,
+  kLogDetail = 6,
+  kLogTrace = 7,
+  kLogDebug = 50,
+};
+
 class aTLog {
  public:
   aTLog();
@@ -66,6 +77,12 @@ class aTLog {
   void Flush() { FlushText(); }
   // Writes the lines a LogBatch kept back; a no-op for logs that keep none.
   virtual void WriteHeld() {}
+  // Opened and ended by LogBatch; the depth is the number of batches open.
+  void BeginBatch() { batch_depth_.fetch_add(1, std::memory_order_relaxed); }
+  void EndBatch() {
+    if (batch_depth_.fetch_sub(1, std::memory_order_acq_rel) == 1) WriteHeld();
+  }
+  bool InBatch() const { return batch_depth_.load(std::memory_order_relaxed) > 0; }
   void Lock() { lock_.lock(); }
   void Unlock() { lock_.unlock(); }
 
@@ -99,6 +116,7 @@ class aTLog {
   // Updated while stamps are built, outside the lock; concurrent writers may interleave.
   std::atomic<uint64_t> elapsed_baseline_{0};
   std::atomic<int64_t> memory_baseline_{0};
+  std::atomic<int> batch_depth_{0};
 };
 
 // Writes to standard output.
@@ -113,19 +131,22 @@ class aTLogNull : public aTLog {
   void WriteText(std::string_view) override {}
 };
 
-// While one lives on a thread, a log that allows it keeps that thread's lines and writes them in
-// one go when the outermost batch ends (or sooner: before any line written outside a batch,
-// before a close, and once 64 KiB wait), so a burst of lines costs one write. Lines are never
-// reordered; a crash loses at most the lines of the batch.
+// While one lives, a log that allows it keeps its lines and writes them in one go when the
+// outermost batch ends (or sooner: before a close, and once 64 KiB wait), so a burst of lines
+// costs one write. Lines are never reordered; a crash loses at most the lines of the batch.
+// Batches are opened with RegistryLock held, so lines of other threads wait at most as long
+// as one batch.
 class LogBatch {
  public:
+  // Batches the process-wide log of the moment; it must outlive the batch.
   LogBatch();
   ~LogBatch();
   LogBatch(const LogBatch&) = delete;
   LogBatch& operator=(const LogBatch&) = delete;
+
+ private:
+  aTLog* log_;
 };
-// Whether the calling thread is inside a LogBatch.
-bool InLogBatch();
 
 // The process-wide log.
 aTLog* GlobalLog();

@@ -53,7 +53,7 @@ std::string CleanedMessage(const std::string& message) {
 std::string ReportException(const std::string& where, const std::exception* e) {
   if (!e) return std::string();
   try {
-    if (LogWants(2)) {
+    if (LogWants(kLogError)) {
       LogError(SafeFormat("EXCEPTION %s %s PROCNAME=%s; %s E.MESSAGE=%s; %s SQLTEXT=%s %s",
                           ClassName(*e), "\r", where, "\r", e->what(), "\r", "", ""));
     }

@@ -22,25 +22,25 @@ void AppendItem(std::string& list, std::string_view item) {
 NotifyAllCommands::NotifyAllCommands(TClients& clients, TSubscribes& subscribes, TChanges& changes)
     : clients_(clients), subscribes_(subscribes), changes_(changes) {}
 
-void NotifyAllCommands::SubscribeAll(Connection& connection, std::string_view request) {
-  const int32_t id = AddSubscribe(clients_, subscribes_, connection, request);
-  SendIntReply(&connection, id, request);
-  if (LogWants(7)) LogTrace("PARAMETERS(OUT): RES=" + std::to_string(id));
+void NotifyAllCommands::SubscribeAll(const Request& request) {
+  const int32_t id = AddSubscribe(clients_, subscribes_, request);
+  SendIntReply(request, id);
+  if (LogWants(kLogTrace)) LogTrace("PARAMETERS(OUT): RES=" + std::to_string(id));
 }
 
-void NotifyAllCommands::UnsubscribeAll(Connection& connection, std::string_view request) {
-  const int32_t id = GetInt(request, "SubsribeID", 0);
-  if (LogWants(7)) LogTrace("PARAMETERS(IN): SCRIBE.ID= " + std::to_string(id));
-  DropSubscribe(clients_, subscribes_, changes_, connection, id);
+void NotifyAllCommands::UnsubscribeAll(const Request& request) {
+  const int32_t id = GetInt(request.text, "SubsribeID", 0);
+  if (LogWants(kLogTrace)) LogTrace("PARAMETERS(IN): SCRIBE.ID= " + std::to_string(id));
+  DropSubscribe(clients_, subscribes_, changes_, request.connection, id);
 }
 
-void NotifyAllCommands::ChangeAll(Connection& connection, std::string_view request) {
-  const int32_t client_id = GetInt(request, "ClientID", 0);
-  const int32_t kind = GetInt(request, "Kind", 0);
-  const int32_t id1 = GetInt(request, "ID1", 0);
-  const int32_t id2 = GetInt(request, "ID2", 0);
-  const std::string param_str = GetStr(request, "ParamStr");
-  if (LogWants(7)) {
+void NotifyAllCommands::ChangeAll(const Request& request) {
+  const int32_t client_id = GetInt(request.text, "ClientID", 0);
+  const int32_t kind = GetInt(request.text, "Kind", 0);
+  const int32_t id1 = GetInt(request.text, "ID1", 0);
+  const int32_t id2 = GetInt(request.text, "ID2", 0);
+  const std::string param_str = GetStr(request.text, "ParamStr");
+  if (LogWants(kLogTrace)) {
     LogTrace("PARAMETERS(IN): CLIENT.ID=" + std::to_string(client_id) +
              "; KIND=" + std::to_string(kind) + "; ID1=" + std::to_string(id1) +
              "; ID2=" + std::to_string(id2));
@@ -48,12 +48,12 @@ void NotifyAllCommands::ChangeAll(Connection& connection, std::string_view reque
   for (const auto& [id, subscribe] : subscribes_.OfKind(kind)) {
     if (subscribe->ClientID != client_id) changes_.Add(id, client_id, id1, id2, param_str);
   }
-  clients_.TouchClient(&connection);
+  clients_.TouchClient(&request.connection);
 }
 
-void NotifyAllCommands::IsChangeAll(Connection& connection, std::string_view request) {
-  const int32_t id = GetInt(request, "SubscribeID", 0);
-  if (LogWants(7)) LogTrace("PARAMETERS(IN): SUBSCRIBE.ID=" + std::to_string(id));
+void NotifyAllCommands::IsChangeAll(const Request& request) {
+  const int32_t id = GetInt(request.text, "SubscribeID", 0);
+  if (LogWants(kLogTrace)) LogTrace("PARAMETERS(IN): SUBSCRIBE.ID=" + std::to_string(id));
   // Crosswise on purpose: clients read the ID2 values under "ID1" and the ID1 values under "ID2".
   std::string id2_list;
   std::string id1_list;
@@ -72,8 +72,8 @@ void NotifyAllCommands::IsChangeAll(Connection& connection, std::string_view req
     text = SetStr(text, "ID2", id1_list);
     text = SetStr(text, "PARAMSTR", param_list);
   }
-  SendStrReply(&connection, text, request);
-  if (LogWants(7)) LogTrace("PARAMETERS(OUT): RES=" + text);
+  SendStrReply(request, text);
+  if (LogWants(kLogTrace)) LogTrace("PARAMETERS(OUT): RES=" + text);
 }
 
 }  // namespace grevik

@@ -7,7 +7,7 @@
 
 #include "notify/changes.h"
 #include "notify/subscribes.h"
-#include "protocol/connection.h"
+#include "protocol/request.h"
 #include "registry/clients.h"
 
 namespace grevik {
@@ -17,14 +17,14 @@ class NotifyAllCommands {
   NotifyAllCommands(TClients& clients, TSubscribes& subscribes, TChanges& changes);
 
   // Subscribes to a Kind; replies the new ID, or 0 to a connection without a client record.
-  void SubscribeAll(Connection& connection, std::string_view request);
+  void SubscribeAll(const Request& request);
   // Drops the subscription named by SubsribeID with its waiting changes; no reply.
-  void UnsubscribeAll(Connection& connection, std::string_view request);
+  void UnsubscribeAll(const Request& request);
   // Queues a copy for every subscription of the Kind held under another ClientID; no reply.
-  void ChangeAll(Connection& connection, std::string_view request);
+  void ChangeAll(const Request& request);
   // Replies the changes waiting for SubscribeID, newest first, as the lists ID1 (their ID2
   // values), ID2 (their ID1 values) and PARAMSTR, and drops them; an empty text when none wait.
-  void IsChangeAll(Connection& connection, std::string_view request);
+  void IsChangeAll(const Request& request);
 
  private:
   TClients& clients_;

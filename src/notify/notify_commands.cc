@@ -27,28 +27,28 @@ TDateTime PeriodEnd(std::string_view param_str) {
 NotifyCommands::NotifyCommands(TClients& clients, TSubscribes& subscribes, TChanges& changes)
     : clients_(clients), subscribes_(subscribes), changes_(changes) {}
 
-void NotifyCommands::Subscribe(Connection& connection, std::string_view request) {
-  const int32_t id = AddSubscribe(clients_, subscribes_, connection, request);
-  if (LogWants(7)) LogTrace("PARAMETERS(OUT): SUBSCRIBE.ID= " + std::to_string(id));
-  SendIntReply(&connection, id, request);
+void NotifyCommands::Subscribe(const Request& request) {
+  const int32_t id = AddSubscribe(clients_, subscribes_, request);
+  if (LogWants(kLogTrace)) LogTrace("PARAMETERS(OUT): SUBSCRIBE.ID= " + std::to_string(id));
+  SendIntReply(request, id);
 }
 
-void NotifyCommands::Unsubscribe(Connection& connection, std::string_view request) {
-  const int32_t id = GetInt(request, "SubsribeID", 0);
-  if (LogWants(7)) LogTrace("PARAMETERS(IN): SUBSCRIBE.ID= " + std::to_string(id));
-  DropSubscribe(clients_, subscribes_, changes_, connection, id);
+void NotifyCommands::Unsubscribe(const Request& request) {
+  const int32_t id = GetInt(request.text, "SubsribeID", 0);
+  if (LogWants(kLogTrace)) LogTrace("PARAMETERS(IN): SUBSCRIBE.ID= " + std::to_string(id));
+  DropSubscribe(clients_, subscribes_, changes_, request.connection, id);
 }
 
-void NotifyCommands::Change(Connection& connection, std::string_view request) {
-  const int32_t client_id = GetInt(request, "ClientID", 0);
-  const int32_t kind = GetInt(request, "Kind", 0);
-  const int32_t res_id = GetInt(request, "ResID", 0);
-  const int32_t claim_id = GetInt(request, "ClaimID", 0);
-  const std::string param_str = GetStr(request, "ParamStr");
-  if (LogWants(7)) {
-    LogTrace("PARAMETERS(IN): CLIENT.ID= " + std::to_string(client_id) + "; GROUP_SCHEDULE.ID= " +
-             std::to_string(res_id) + "; ROOM_SCHEDULE.ID= " + std::to_string(claim_id) +
-             "; PARAMSTR= " + EscapeControlChars(param_str));
+void NotifyCommands::Change(const Request& request) {
+  const int32_t client_id = GetInt(request.text, "ClientID", 0);
+  const int32_t kind = GetInt(request.text, "Kind", 0);
+  const int32_t res_id = GetInt(request.text, "ResID", 0);
+  const int32_t claim_id = GetInt(request.text, "ClaimID", 0);
+  const std::string param_str = GetStr(request.text, "ParamStr");
+  if (LogWants(kLogTrace)) {
+    LogTrace("PARAMETERS(IN): CLIENT.ID= " + std::to_string(client_id) +
+             "; GROUP_SCHEDULE.ID= " + std::to_string(res_id) + "; ROOM_SCHEDULE.ID= " +
+             std::to_string(claim_id) + "; PARAMSTR= " + EscapeControlChars(param_str));
   }
   const bool outsider = GetBool(param_str, "IsOutsider", false);
   const TDateTime start = PeriodStart(param_str);
@@ -59,31 +59,30 @@ void NotifyCommands::Change(Connection& connection, std::string_view request) {
     if (PeriodStart(subscribe->ParamStr) > end || PeriodEnd(subscribe->ParamStr) < start) continue;
     changes_.Add(id, client_id, res_id, claim_id, param_str);
   }
-  clients_.TouchClient(&connection);
+  clients_.TouchClient(&request.connection);
 }
 
-void NotifyCommands::IsChange(Connection& connection, std::string_view request) {
-  const int32_t id = GetInt(request, "SubscribeID", 0);
-  if (LogWants(7)) LogTrace("PARAMETERS(IN): SUBSCRIBE.ID= " + std::to_string(id));
+void NotifyCommands::IsChange(const Request& request) {
+  const int32_t id = GetInt(request.text, "SubscribeID", 0);
+  if (LogWants(kLogTrace)) LogTrace("PARAMETERS(IN): SUBSCRIBE.ID= " + std::to_string(id));
   std::string text;
   for (const auto& change : changes_.TakeSubscribeChanges(id)) {
     Bump(Counters().changes_delivered);
     if (!text.empty()) text += ',';
     text += std::to_string(change->ID2);
   }
-  SendStrReply(&connection, text, request);
+  SendStrReply(request, text);
 }
 
-int32_t AddSubscribe(TClients& clients, TSubscribes& subscribes, const Connection& caller,
-                     std::string_view request) {
-  const int32_t client_id = GetInt(request, "ClientID", 0);
-  const int32_t kind = GetInt(request, "Kind", 0);
-  std::string param_str = GetStr(request, "ParamStr");
-  if (LogWants(7)) {
+int32_t AddSubscribe(TClients& clients, TSubscribes& subscribes, const Request& request) {
+  const int32_t client_id = GetInt(request.text, "ClientID", 0);
+  const int32_t kind = GetInt(request.text, "Kind", 0);
+  std::string param_str = GetStr(request.text, "ParamStr");
+  if (LogWants(kLogTrace)) {
     LogTrace("PARAMETERS(IN): CLIENT.ID= " + std::to_string(client_id) +
              "; KIND= " + std::to_string(kind) + "; PARAMSTR= " + EscapeControlChars(param_str));
   }
-  if (!clients.ClientOfConnection(&caller)) return 0;
+  if (!clients.ClientOfConnection(&request.connection)) return 0;
   return subscribes.Add(client_id, kind, std::move(param_str)).ID;
 }
 

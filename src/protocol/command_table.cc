@@ -1,10 +1,8 @@
 #include "protocol/command_table.h"
 
-#include <mutex>
 #include <utility>
 
 #include "log/log.h"
-#include "protocol/registry_lock.h"
 #include "support/ansi.h"
 #include "support/server_counters.h"
 
@@ -29,23 +27,22 @@ void CommandTable::Add(std::string word, CommandHandler handler, std::string sto
 }
 
 const CommandTable::Command* CommandTable::Match(std::string_view line,
-                                                 std::string_view* request) const {
+                                                 std::string_view* text) const {
   for (const Command& command : commands_) {
     if (StartsWithWord(line, command.word)) {
-      *request = line.size() > command.word.size() ? line.substr(command.word.size() + 1)
-                                                   : std::string_view();
+      *text = line.size() > command.word.size() ? line.substr(command.word.size() + 1)
+                                                : std::string_view();
       return &command;
     }
   }
   return nullptr;
 }
 
-void CommandTable::Run(const Command& command, Connection& connection, std::string_view request) {
+void CommandTable::Run(const Command& command, const Request& request) {
   CommandMeter meter(command.word);
-  if (LogWants(7)) LogTrace(">>>>> START : command " + command.word);
+  if (LogWants(kLogTrace)) LogTrace(">>>>> START : command " + command.word);
   try {
-    std::lock_guard lock(RegistryLock());
-    command.handler(connection, request);
+    command.handler(request);
   } catch (...) {
     LogTrace(command.stop_text);
     throw;

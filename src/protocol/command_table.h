@@ -1,5 +1,5 @@
 // The command table: command words in matching order with their handlers, and the handler
-// bracket (START/STOP trace lines around the work, RegistryLock held throughout).
+// bracket (START/STOP trace lines around the work).
 #pragma once
 
 #include <functional>
@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/connection.h"
+#include "protocol/request.h"
 
 namespace grevik {
 
-using CommandHandler = std::function<void(Connection& connection, std::string_view request)>;
+using CommandHandler = std::function<void(const Request& request)>;
 
 class CommandTable {
  public:
@@ -25,11 +25,12 @@ class CommandTable {
   void Add(std::string word, CommandHandler handler, std::string stop_text = {});
 
   // The first command matching the line (the word alone, or the word and one space, ANSI case
-  // ignored); *request gets the rest after that space. Null when none matches.
-  const Command* Match(std::string_view line, std::string_view* request) const;
+  // ignored); *text gets the rest after that space. Null when none matches.
+  const Command* Match(std::string_view line, std::string_view* text) const;
 
-  // Runs the command's handler inside its bracket. Exceptions travel on after the STOP line.
-  static void Run(const Command& command, Connection& connection, std::string_view request);
+  // Runs the command's handler inside its bracket; the caller holds RegistryLock. Exceptions
+  // travel on after the STOP line.
+  static void Run(const Command& command, const Request& request);
 
  private:
   std::vector<Command> commands_;

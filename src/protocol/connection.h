@@ -1,23 +1,13 @@
-// One accepted command connection as the command handlers see it. The network layer
-// implements it; tests use a fake. Every method may be called from any thread.
+// One accepted command connection as the command handlers see it: transport only. The network
+// layer implements it; tests use a fake. Every method may be called from any thread.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <string_view>
 
-namespace grevik {
+#include "protocol/sealing.h"
 
-// Where a connection's traffic lines go once a client record exists for it.
-class TrafficSink {
- public:
-  virtual ~TrafficSink() = default;
-  // One finished traffic line, line end included. While the connection's traffic_hold is set
-  // the sink may keep the line until Flush.
-  virtual void WriteTrafficLine(std::string_view line) = 0;
-  // Writes the lines kept.
-  virtual void Flush() {}
-};
+namespace grevik {
 
 class Connection {
  public:
@@ -25,6 +15,11 @@ class Connection {
 
   // Queues one line for the peer; the implementation appends CR LF. Never blocks on the peer.
   virtual void SendLine(std::string_view line) = 0;
+  // Queues a reply sealed under key_text. The network layer may seal it later, outside
+  // RegistryLock; it counts against the connection's limit at its sealed size from now on.
+  virtual void SendSealed(std::string_view text, std::string_view key_text) {
+    SendLine(SealReply(text, key_text));
+  }
   // Closes the connection; the network layer then reports its end once.
   virtual void Close() = 0;
   virtual bool Connected() const = 0;
@@ -32,11 +27,6 @@ class Connection {
   virtual bool PeerHasClosed() = 0;
   virtual const std::string& PeerIP() const = 0;
   virtual int PeerPort() const = 0;
-
-  // Set by the client registry while a record exists; guarded by RegistryLock.
-  TrafficSink* traffic_sink = nullptr;
-  // Above 0 while a line is being handled, so that its traffic lines cost one write.
-  std::atomic<int> traffic_hold{0};
 };
 
 }  // namespace grevik

@@ -1,13 +1,11 @@
 #include "protocol/line_handler.h"
 
 #include <exception>
-#include <mutex>
 #include <string>
 
 #include "log/log.h"
-#include "protocol/registry_lock.h"
-#include "protocol/reply.h"
 #include "protocol/sealing.h"
+#include "protocol/traffic_log.h"
 #include "support/param_text.h"
 
 namespace grevik {
@@ -22,17 +20,17 @@ bool OpenAndCheck(const AccessCheck& check, Connection& connection, std::string_
     LogTrace(e.what());
     opened->clear();
   }
-  LogTraffic(&connection, " IN=", *opened);
-  if (LogWants(7)) LogTrace("RAW SEQ=" + EscapeControlChars(*opened));
+  Traffic().Write(connection, " IN=", *opened);
+  if (LogWants(kLogTrace)) LogTrace("RAW SEQ=" + EscapeControlChars(*opened));
   return check(connection);
 }
 
 // Runs the command the line names; false when none does.
 bool RunMatched(const CommandTable& table, Connection& connection, std::string_view line) {
-  std::string_view request;
-  const CommandTable::Command* command = table.Match(line, &request);
+  std::string_view text;
+  const CommandTable::Command* command = table.Match(line, &text);
   if (command == nullptr) return false;
-  CommandTable::Run(*command, connection, request);
+  CommandTable::Run(*command, Request(connection, command->word, text));
   return true;
 }
 
@@ -41,11 +39,6 @@ bool RunMatched(const CommandTable& table, Connection& connection, std::string_v
 void HandleLine(const CommandTable& table, const AccessCheck& check, Connection& connection,
                 std::string_view line) {
   if (line.empty()) return;
-  // Every step below takes RegistryLock anyway; holding it once for the whole line spares the
-  // other connection threads a hand-over at each step.
-  std::lock_guard lock(RegistryLock());
-  TrafficHold hold(connection);
-
   // Enciphered path: a plain line opens to the empty text and runs nothing here.
   std::string opened;
   if (OpenAndCheck(check, connection, line, &opened) && !opened.empty()) {
@@ -53,7 +46,7 @@ void HandleLine(const CommandTable& table, const AccessCheck& check, Connection&
   }
 
   // Plain path: an enciphered line names no command and only leaves its log line.
-  if (!RunMatched(table, connection, line) && LogWants(7)) {
+  if (!RunMatched(table, connection, line) && LogWants(kLogTrace)) {
     LogTrace("IdTCPServerNoCommandHandler AData=" + EscapeControlChars(line));
   }
 }

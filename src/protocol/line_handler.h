@@ -9,11 +9,11 @@
 
 namespace grevik {
 
-// The access check run before every line (caller holds RegistryLock); false means the
-// connection was refused and closed.
+// The access check run before every line; false means the connection was refused and closed.
 using AccessCheck = std::function<bool(Connection& connection)>;
 
-// Runs the handlers a non-empty line calls for. Handler exceptions reach the caller.
+// Runs the handlers a non-empty line calls for; the caller holds RegistryLock and the
+// connection's traffic batch. Handler exceptions reach the caller.
 void HandleLine(const CommandTable& table, const AccessCheck& check, Connection& connection,
                 std::string_view line);
 

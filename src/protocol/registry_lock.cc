@@ -7,6 +7,4 @@ std::recursive_mutex& RegistryLock() {
   return lock;
 }
 
-int64_t TrafficCounter = 0;
-
 }  // namespace grevik

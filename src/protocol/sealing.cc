@@ -1,16 +1,10 @@
 #include "protocol/sealing.h"
 
-#include <nettle/des.h>
-
+#include <algorithm>
 #include <cstdint>
 
 namespace grevik {
 namespace {
-
-std::string& CommandKeyText() {
-  static std::string key = "PELLARO";
-  return key;
-}
 
 // The first 8 bytes of the key text, zero-filled. Parity is left as it is and weak keys
 // (the all-zero key of a reply without RID and TIME) are used like any other.
@@ -23,18 +17,15 @@ des_ctx DesKey(std::string_view key_text) {
 }
 
 // Lines are nearly all opened under the one command key, whose schedule costs as much as the
-// blocks of a short line: each thread keeps the last one it made.
-const des_ctx& LineKey(std::string_view key_text) {
-  struct Schedule {
-    std::string key_text;
-    des_ctx ctx;
-  };
-  thread_local Schedule last{std::string(), DesKey({})};
-  if (key_text.substr(0, DES_KEY_SIZE) != last.key_text) {
-    last.key_text = key_text.substr(0, DES_KEY_SIZE);
-    last.ctx = DesKey(key_text);
-  }
-  return last.ctx;
+// blocks of a short line: it is made once, when the key is set.
+struct CommandKeySchedule {
+  std::string key = kDefaultCommandKey;
+  des_ctx ctx = DesKey(kDefaultCommandKey);
+};
+
+CommandKeySchedule& CommandKeyState() {
+  static CommandKeySchedule state;
+  return state;
 }
 
 size_t PaddedSize(size_t size) {
@@ -55,14 +46,15 @@ uint8_t* Bytes(std::string& s) {
 }  // namespace
 
 const std::string& CommandKey() {
-  return CommandKeyText();
+  return CommandKeyState().key;
 }
 
 void SetCommandKey(const std::string& key) {
-  CommandKeyText() = key;
+  CommandKeyState() = {key, DesKey(key)};
 }
 
-std::string OpenCommandLine(std::string_view line, std::string_view key_text) {
+// Opens a line under a key schedule.
+static std::string OpenLine(std::string_view line, const des_ctx& key) {
   // Plain lines stop at the first pair and cost no allocation.
   size_t size = 0;
   while (2 * size + 1 < line.size() && HexValue(line[2 * size]) >= 0 &&
@@ -75,7 +67,7 @@ std::string OpenCommandLine(std::string_view line, std::string_view key_text) {
     blocks[i] = static_cast<char>(HexValue(line[2 * i]) << 4 | HexValue(line[2 * i + 1]));
   }
 
-  des_decrypt(&LineKey(key_text), blocks.size(), Bytes(blocks), Bytes(blocks));
+  des_decrypt(&key, blocks.size(), Bytes(blocks), Bytes(blocks));
 
   // The checksum byte is not compared: a line that does not match it is handled all the same.
   size_t end = blocks.find('\0', 1);
@@ -85,24 +77,54 @@ std::string OpenCommandLine(std::string_view line, std::string_view key_text) {
   return blocks;
 }
 
-std::string SealReply(std::string_view text, std::string_view key_text) {
-  std::string blocks(PaddedSize(text.size() + 1), '\0');
-  uint8_t checksum = 0;
-  for (char c : text) checksum += static_cast<uint8_t>(c);
-  blocks[0] = static_cast<char>(checksum);
-  text.copy(blocks.data() + 1, text.size());
+std::string OpenCommandLine(std::string_view line, std::string_view key_text) {
+  return OpenLine(line, DesKey(key_text));
+}
 
-  des_ctx ctx = DesKey(key_text);
-  des_encrypt(&ctx, blocks.size(), Bytes(blocks), Bytes(blocks));
+std::string OpenCommandLine(std::string_view line) {
+  return OpenLine(line, CommandKeyState().ctx);
+}
+
+std::string SealReply(std::string_view text, std::string_view key_text) {
+  std::string hex;
+  hex.reserve(SealedSize(text.size()));
+  ReplySealer(text, key_text).SealSome(&hex, SIZE_MAX);
+  return hex;
+}
+
+size_t SealedSize(size_t text_size) {
+  return 2 * PaddedSize(text_size + 1);
+}
+
+ReplySealer::ReplySealer(std::string_view text, std::string_view key_text)
+    : text_(text), key_(DesKey(key_text)), size_(PaddedSize(text.size() + 1)) {
+  for (char c : text) checksum_ += static_cast<uint8_t>(c);
+}
+
+bool ReplySealer::SealSome(std::string* out, size_t max_bytes) {
+  const size_t count = std::min(
+      size_ - done_, std::max<size_t>(DES_BLOCK_SIZE, max_bytes / DES_BLOCK_SIZE * DES_BLOCK_SIZE));
+  // The plain bytes done_ .. done_ + count of checksum, text and zero padding.
+  std::string blocks(count, '\0');
+  size_t at = 0;
+  if (done_ == 0) blocks[at++] = static_cast<char>(checksum_);
+  const size_t text_from = done_ + at - 1;
+  if (text_from < text_.size()) {
+    text_.copy(blocks.data() + at, std::min(count - at, text_.size() - text_from), text_from);
+  }
+  des_encrypt(&key_, blocks.size(), Bytes(blocks), Bytes(blocks));
 
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex(blocks.size() * 2, '\0');
-  for (size_t i = 0; i < blocks.size(); ++i) {
+  const size_t start = out->size();
+  out->resize(start + 2 * count);
+  char* hex = out->data() + start;
+  for (size_t i = 0; i < count; ++i) {
     uint8_t byte = static_cast<uint8_t>(blocks[i]);
     hex[2 * i] = kDigits[byte >> 4];
     hex[2 * i + 1] = kDigits[byte & 15];
   }
-  return hex;
+  done_ += count;
+  return done_ == size_;
 }
 
 }  // namespace grevik

@@ -29,6 +29,16 @@ struct AccessEntry {
 };
 using AccessEntries = std::vector<AccessEntry>;
 
+}  // namespace
+
+struct AccessLists {
+  std::shared_ptr<const ParsedIni> source;
+  std::vector<AccessEntry> white;
+  std::vector<AccessEntry> black;
+};
+
+namespace {
+
 AccessEntries EnabledEntries(const ParsedIni* ini, const std::string& section) {
   AccessEntries entries;
   if (!ini) return entries;
@@ -44,36 +54,6 @@ AccessEntries EnabledEntries(const ParsedIni* ini, const std::string& section) {
     entries.push_back(std::move(entry));
   }
   return entries;
-}
-
-// Both lists as one reading of the settings file gives them. Every check asks for the file's
-// current reading, so an edit counts from the next check; the entries are only compiled again
-// when the reading changed.
-struct AccessLists {
-  std::shared_ptr<const ParsedIni> source;
-  AccessEntries white;
-  AccessEntries black;
-};
-
-// The lists an AccessListsPin of this thread holds; null without one.
-thread_local const AccessLists* pinned_lists = nullptr;
-
-std::shared_ptr<const AccessLists> ReadAccessLists() {
-  std::shared_ptr<const ParsedIni> ini = ParsedIniFile(IniFileName());
-  static auto* lock = new std::mutex;
-  static auto* compiled = new std::shared_ptr<const AccessLists>;
-  std::lock_guard<std::mutex> hold(*lock);
-  if (!*compiled || (*compiled)->source != ini) {
-    *compiled = std::make_shared<const AccessLists>(AccessLists{
-        ini, EnabledEntries(ini.get(), kWhiteList), EnabledEntries(ini.get(), kBlackList)});
-  }
-  return *compiled;
-}
-
-const AccessLists& CurrentAccessLists(std::shared_ptr<const AccessLists>* keep) {
-  if (pinned_lists) return *pinned_lists;
-  *keep = ReadAccessLists();
-  return **keep;
 }
 
 bool CoveredBy(const IPv4Octets& entry, const IPv4Octets& peer) {
@@ -100,53 +80,53 @@ bool Lists(const AccessEntries& entries, const std::string& peer_ip, const std::
 
 }  // namespace
 
+std::shared_ptr<const AccessLists> ReadAccessLists() {
+  std::shared_ptr<const ParsedIni> ini = ParsedIniFile(IniFileName());
+  static auto* lock = new std::mutex;
+  static auto* compiled = new std::shared_ptr<const AccessLists>;
+  std::lock_guard<std::mutex> hold(*lock);
+  if (!*compiled || (*compiled)->source != ini) {
+    *compiled = std::make_shared<const AccessLists>(AccessLists{
+        ini, EnabledEntries(ini.get(), kWhiteList), EnabledEntries(ini.get(), kBlackList)});
+  }
+  return *compiled;
+}
+
 bool IsInAccessList(const std::string& section, const std::string& peer_ip,
                     const std::string& comp_name) {
   const std::shared_ptr<const ParsedIni> ini = ParsedIniFile(IniFileName());
   return Lists(EnabledEntries(ini.get(), section), peer_ip, comp_name);
 }
 
-bool IsAddressBlackListed(const std::string& peer_ip, const std::string& comp_name) {
-  std::shared_ptr<const AccessLists> keep;
-  const AccessLists& lists = CurrentAccessLists(&keep);
+bool IsAddressBlackListed(const std::string& peer_ip, const std::string& comp_name,
+                          const AccessLists& lists) {
   if (lists.black.empty()) return false;
   if (Lists(lists.white, peer_ip, comp_name)) return false;
   return Lists(lists.black, peer_ip, comp_name);
 }
 
-bool IsClientBlackListed(const TClientItem& client) {
-  std::shared_ptr<const AccessLists> keep;
-  if (CurrentAccessLists(&keep).black.empty()) return false;
-  return IsAddressBlackListed(ClientPeerIP(client), client.CompName);
+bool IsClientBlackListed(const TClientItem& client, const AccessLists& lists) {
+  if (lists.black.empty()) return false;
+  return IsAddressBlackListed(ClientPeerIP(client), client.CompName, lists);
 }
 
-AccessListsPin::AccessListsPin() {
-  if (pinned_lists) return;  // an outer pin already holds them
-  std::shared_ptr<const AccessLists> lists = ReadAccessLists();
-  pinned_lists = lists.get();
-  held_ = std::move(lists);
-}
-
-AccessListsPin::~AccessListsPin() {
-  if (held_) pinned_lists = nullptr;
-}
-
-bool CheckBlackList(TClients& clients, Connection& connection) {
-  if (LogWants(7)) {
+bool CheckBlackList(TClients& clients, Connection& connection, const AccessLists& lists) {
+  if (LogWants(kLogTrace)) {
     LogTrace(SafeFormat(">>>>> START : CheckBlackList AThread: Host=%s, Port=%d",
                         connection.PeerIP(), connection.PeerPort()));
   }
   const TClientItem* client = clients.ClientOfConnection(&connection);
-  if (!client || !IsClientBlackListed(*client)) return true;
+  if (!client || !IsClientBlackListed(*client, lists)) return true;
   LogTrace(SafeFormat(">>>>> Disconnect while client %s in blacklist", connection.PeerIP()));
   clients.DisconnectClient(&connection, false);
   return false;
 }
 
-bool CheckThread(TClients& clients, Connection& connection, bool need_lock) {
+bool CheckThread(TClients& clients, Connection& connection, bool need_lock,
+                 const AccessLists& lists) {
   // Runs before every command: the trace lines are built only when the log wants them.
   auto trace = [&](const char* pattern) {
-    if (!LogWants(7)) return;
+    if (!LogWants(kLogTrace)) return;
     LogTrace(SafeFormat(pattern, connection.PeerIP(), connection.PeerPort(), BoolText(need_lock)));
   };
   trace(">>>>> START : CheckThread AThread: Host=%s, Port=%d, NeedLock=%s");
@@ -157,7 +137,7 @@ bool CheckThread(TClients& clients, Connection& connection, bool need_lock) {
   } stop{trace};
   std::unique_lock lock(RegistryLock(), std::defer_lock);
   if (need_lock) lock.lock();
-  return CheckBlackList(clients, connection);
+  return CheckBlackList(clients, connection, lists);
 }
 
 }  // namespace grevik

@@ -1,5 +1,4 @@
-// The white and black lists of workstations, read from the settings file at every check so
-// that an edit counts from the next check on.
+// The white and black lists of workstations, read from the settings file.
 #pragma once
 
 #include <memory>
@@ -17,31 +16,26 @@ class TClients;
 bool IsInAccessList(const std::string& section, const std::string& peer_ip,
                     const std::string& comp_name);
 
+// Both lists, compiled from one reading of the settings file.
+struct AccessLists;
+
+// The lists of the settings file's current reading, so that an edit counts from the next
+// call on; compiled again only when the reading changed. One snapshot serves many checks.
+std::shared_ptr<const AccessLists> ReadAccessLists();
+
 // A peer address (and computer name, which may be empty) on the black list and not on the
 // white list.
-bool IsAddressBlackListed(const std::string& peer_ip, const std::string& comp_name);
-
+bool IsAddressBlackListed(const std::string& peer_ip, const std::string& comp_name,
+                          const AccessLists& lists);
 // The same for the record's address and computer.
-bool IsClientBlackListed(const TClientItem& client);
+bool IsClientBlackListed(const TClientItem& client, const AccessLists& lists);
 
 // False when the connection's client is black-listed; its record is then gone and the
 // connection closed. Call with RegistryLock held.
-bool CheckBlackList(TClients& clients, Connection& connection);
-
-// While one lives, the access checks of its thread use the lists as the settings file held
-// them when it was made: the lines of one read cost one look at the file.
-class AccessListsPin {
- public:
-  AccessListsPin();
-  ~AccessListsPin();
-  AccessListsPin(const AccessListsPin&) = delete;
-  AccessListsPin& operator=(const AccessListsPin&) = delete;
-
- private:
-  std::shared_ptr<const void> held_;
-};
+bool CheckBlackList(TClients& clients, Connection& connection, const AccessLists& lists);
 
 // CheckBlackList between its trace lines; takes RegistryLock itself when need_lock is true.
-bool CheckThread(TClients& clients, Connection& connection, bool need_lock);
+bool CheckThread(TClients& clients, Connection& connection, bool need_lock,
+                 const AccessLists& lists);
 
 }  // namespace grevik

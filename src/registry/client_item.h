@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/connection.h"
+#include "protocol/traffic_log.h"
 
 namespace grevik {
 

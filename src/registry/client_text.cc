@@ -31,7 +31,7 @@ std::string ClientPeerIP(const TClientItem& client) {
   return client.connection ? client.connection->PeerIP() : std::string();
 }
 
-std::string ClientRecordText(const TClientItem& client) {
+std::string ClientRecordText(const TClientItem& client, const AccessLists& lists) {
   std::string text = SetInt({}, "ID", client.ID);
   text = SetStr(text, "COMPNAME", client.CompName);
   text = SetStr(text, "LOGIN", client.Login);
@@ -41,7 +41,7 @@ std::string ClientRecordText(const TClientItem& client) {
   text = SetDateTime(text, "LASTTIME", client.LastTime);
   text = SetStr(text, "PEERIP", ClientPeerIP(client));
   text = SetInt(text, "PEERPORT", client.connection ? client.connection->PeerPort() : 0);
-  text = SetBool(text, "BLACKLIST", IsClientBlackListed(client));
+  text = SetBool(text, "BLACKLIST", IsClientBlackListed(client, lists));
   text = SetStr(text, "OBJNAME", client.ObjName);
   text = SetStr(text, "MODULEFILENAME", client.ModuleFileName);
   text = SetStr(text, "MODULEVERSION", client.ModuleVersion);
@@ -50,15 +50,19 @@ std::string ClientRecordText(const TClientItem& client) {
   return SetDateTime(text, "FIRSTALIVETIME", client.FirstAliveTime);
 }
 
+std::string ClientRecordText(const TClientItem& client) {
+  return ClientRecordText(client, *ReadAccessLists());
+}
+
 std::string ConnectionsText(const TClients& clients) {
   if (clients.Count() == 0) return {};
   // The same text as AppendToList item by item, built in one pass: that call re-reads the
   // whole text for every record.
-  AccessListsPin access_lists;  // one look at the settings for all the records
+  const auto lists = ReadAccessLists();  // one look at the settings for all the records
   std::string text = "&CONNECTIONS=";
   for (int i = clients.Count() - 1; i >= 0; --i) {
     if (i != clients.Count() - 1) text += '|';
-    text += ParamEncodeItem(ClientRecordText(clients.Item(i)));
+    text += ParamEncodeItem(ClientRecordText(clients.Item(i), *lists));
   }
   return text;
 }

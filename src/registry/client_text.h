@@ -10,6 +10,7 @@
 namespace grevik {
 
 class TClients;
+struct AccessLists;
 
 // x rounded to n decimals the way the protocol version is compared: x * 10^n plus
 // 10^-(n+1), rounded half to even, divided by 10^n.
@@ -22,7 +23,9 @@ std::string ModuleListText(int32_t module);
 // The peer address of the record's connection; empty without one.
 std::string ClientPeerIP(const TClientItem& client);
 
-// The record's 16 pairs, ID to FIRSTALIVETIME; BLACKLIST reads the access lists.
+// The record's 16 pairs, ID to FIRSTALIVETIME; BLACKLIST from the lists given, or from the
+// settings file's current reading.
+std::string ClientRecordText(const TClientItem& client, const AccessLists& lists);
 std::string ClientRecordText(const TClientItem& client);
 
 // "&CONNECTIONS=" and the record texts, newest first, as list items; empty without records.

@@ -6,6 +6,7 @@
 
 #include "log/log.h"
 #include "protocol/registry_lock.h"
+#include "protocol/traffic_log.h"
 #include "registry/traffic_file.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
@@ -16,9 +17,8 @@ namespace grevik {
 TClients::TClients(OperatorView& view) : view_(view) {}
 
 TClients::~TClients() {
-  for (const auto& item : items_) {
-    if (item->connection) item->connection->traffic_sink = nullptr;
-  }
+  std::lock_guard lock(RegistryLock());
+  for (const auto& item : items_) Traffic().Unbind(*item->connection);
 }
 
 int TClients::IndexOfConnection(const Connection* connection) const {
@@ -44,7 +44,7 @@ TClientItem& TClients::Add(Connection* connection) {
   item->RegTime = Now();
   item->connection = connection;
   item->traffic = std::make_unique<TrafficFile>(*item);
-  connection->traffic_sink = item->traffic.get();
+  Traffic().Bind(*connection, item->traffic.get());
   by_connection_.emplace(connection, item.get());
   items_.push_back(std::move(item));
   return *items_.back();
@@ -113,7 +113,7 @@ std::exception_ptr TClients::RunCleanups(TClientItem& client) {
 
 void TClients::Remove(TClientItem& client) {
   by_connection_.erase(client.connection);
-  client.connection->traffic_sink = nullptr;
+  Traffic().Unbind(*client.connection);
   items_.erase(items_.begin() + IndexOfID(client.ID));
 }
 

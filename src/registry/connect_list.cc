@@ -15,12 +15,12 @@ namespace grevik {
 
 std::string ConnectListPayload(const TClients& clients) {
   constexpr int kMaxPairs = 100;
-  AccessListsPin access_lists;  // one look at the settings for all the records
+  const auto lists = ReadAccessLists();  // one look at the settings for all the records
   std::string payload = SafeFormat(" Clients.Count=%d ", clients.Count());
   std::string key;
   std::string value;
   for (int i = clients.Count() - 1; i >= 0; --i) {
-    const std::string text = ClientRecordText(clients.Item(i));
+    const std::string text = ClientRecordText(clients.Item(i), *lists);
     payload += "\r\n";
     for (int j = 1; j <= kMaxPairs && PairAt(text, j, &key, &value); ++j) {
       payload += key;
@@ -61,7 +61,7 @@ void ExportConnectList(const TClients& clients) {
     ~StopLine() { LogTrace("STOP : ExportConnectList"); }
   } stop;
   const std::string payload = ConnectListPayload(clients);
-  if (LogWants(4)) LogNote(SafeFormat("CONNECT_LIST=%s", payload));
+  if (LogWants(kLogNote)) LogNote(SafeFormat("CONNECT_LIST=%s", payload));
   try {
     WriteConnectListFile(payload);
   } catch (const std::exception& e) {

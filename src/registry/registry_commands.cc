@@ -12,32 +12,32 @@ namespace grevik {
 RegistryCommands::RegistryCommands(TClients& clients)
     : clients_(clients), version_text_(VersionText(ProgramVersion())) {}
 
-void RegistryCommands::Bye(Connection& connection, std::string_view) {
-  clients_.DisconnectClient(&connection, false);
+void RegistryCommands::Bye(const Request& request) {
+  clients_.DisconnectClient(&request.connection, false);
 }
 
-void RegistryCommands::Ping(Connection& connection, std::string_view request) {
-  SendStrReply(&connection, "PONG", request);
-  clients_.TouchClient(&connection);
+void RegistryCommands::Ping(const Request& request) {
+  SendStrReply(request, "PONG");
+  clients_.TouchClient(&request.connection);
 }
 
-void RegistryCommands::Helo(Connection& connection, std::string_view request) {
-  if (LogWants(7)) LogTrace("   UnparsedParams=" + EscapeControlChars(request));
-  const double version = GetFloat(request, "VERSION", 0);
+void RegistryCommands::Helo(const Request& request) {
+  if (LogWants(kLogTrace)) LogTrace("   UnparsedParams=" + EscapeControlChars(request.text));
+  const double version = GetFloat(request.text, "VERSION", 0);
   LogTrace("   Version=" + FloatText(version));
   int32_t reply = -1;
   if (RoundTo(3, version) == RoundTo(3, kProtocolVersion)) {
-    TClientItem* client = clients_.ClientOfConnection(&connection);
-    if (!client) client = &clients_.Add(&connection);
-    client->CompName = GetStr(request, "COMPUTE");
-    client->ObjName = GetStr(request, "OBJNAME", GetStr(request, "HOTEL"));
-    client->ModuleVersion = GetStr(request, "ModuleVersion");
-    client->ModuleFileName = GetStr(request, "ModuleFileName");
-    client->FileVersion = GetStr(request, "FileVersion");
-    client->Login = GetStr(request, "USER");
-    client->Project = GetInt(request, "PROJECT", 0);
-    client->Module = GetInt(request, "MODULE", 0);
-    if (LogWants(7)) {
+    TClientItem* client = clients_.ClientOfConnection(&request.connection);
+    if (!client) client = &clients_.Add(&request.connection);
+    client->CompName = GetStr(request.text, "COMPUTE");
+    client->ObjName = GetStr(request.text, "OBJNAME", GetStr(request.text, "HOTEL"));
+    client->ModuleVersion = GetStr(request.text, "ModuleVersion");
+    client->ModuleFileName = GetStr(request.text, "ModuleFileName");
+    client->FileVersion = GetStr(request.text, "FileVersion");
+    client->Login = GetStr(request.text, "USER");
+    client->Project = GetInt(request.text, "PROJECT", 0);
+    client->Module = GetInt(request.text, "MODULE", 0);
+    if (LogWants(kLogTrace)) {
       LogTrace(EscapeControlChars(
           "PARAMETERS(IN): COMPUTER NAME= " + client->CompName + "; LOGIN= " + client->Login +
           "; PROJECT= " + std::to_string(client->Project) +
@@ -47,39 +47,39 @@ void RegistryCommands::Helo(Connection& connection, std::string_view request) {
     }
     reply = client->ID;
   }
-  SendIntReply(&connection, reply, request);
-  clients_.TouchClient(&connection);
+  SendIntReply(request, reply);
+  clients_.TouchClient(&request.connection);
   LogTrace("PARAMETERS(OUT): CLIENT.ID= " + std::to_string(reply));
   clients_.view().UpdateStatusBar();
   clients_.RequestConnectListExport();
 }
 
-void RegistryCommands::HeloUpd(Connection& connection, std::string_view request) {
-  const int32_t id = GetInt(request, "CLIENTID", 0);
+void RegistryCommands::HeloUpd(const Request& request) {
+  const int32_t id = GetInt(request.text, "CLIENTID", 0);
   const int index = clients_.IndexOfID(id);
-  if (index >= 0) clients_.Item(index).Login = GetStr(request, "USER");
-  SendIntReply(&connection, id, request);
-  clients_.TouchClient(&connection);
+  if (index >= 0) clients_.Item(index).Login = GetStr(request.text, "USER");
+  SendIntReply(request, id);
+  clients_.TouchClient(&request.connection);
   LogTrace("PARAMETERS(OUT): CLIENT.ID= " + std::to_string(id));
   clients_.view().UpdateStatusBar();
   clients_.RequestConnectListExport();
 }
 
-void RegistryCommands::KeepAlive(Connection& connection, std::string_view request) {
-  MarkAlive(connection);
+void RegistryCommands::KeepAlive(const Request& request) {
+  MarkAlive(request.connection);
   LogTrace(std::string("KEEP_ALIVE=") + kAliveText);
-  SendStrReply(&connection, kAliveText, request);
+  SendStrReply(request, kAliveText);
 }
 
-void RegistryCommands::GetVersion(Connection& connection, std::string_view request) {
-  MarkAlive(connection);
+void RegistryCommands::GetVersion(const Request& request) {
+  MarkAlive(request.connection);
   const std::string text = SetInt(SetStr({}, "version", version_text_), "isTavrin", 1);
   LogTrace("GETVERSION=" + text);
-  SendStrReply(&connection, text, request);
+  SendStrReply(request, text);
 }
 
-void RegistryCommands::ConnectList(Connection& connection, std::string_view request) {
-  SendStrReply(&connection, ConnectionsText(clients_), request);
+void RegistryCommands::ConnectList(const Request& request) {
+  SendStrReply(request, ConnectionsText(clients_));
 }
 
 void RegistryCommands::MarkAlive(const Connection& connection) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/connection.h"
+#include "protocol/request.h"
 #include "registry/clients.h"
 
 namespace grevik {
@@ -21,20 +21,20 @@ class RegistryCommands {
   explicit RegistryCommands(TClients& clients);
 
   // Removes the client with everything it holds and closes the connection; no reply.
-  void Bye(Connection& connection, std::string_view request);
+  void Bye(const Request& request);
   // Replies "PONG" and touches the record.
-  void Ping(Connection& connection, std::string_view request);
+  void Ping(const Request& request);
   // Registers the connection (or updates its record); replies the client ID, or -1 for a
   // wrong VERSION, which leaves any record untouched.
-  void Helo(Connection& connection, std::string_view request);
+  void Helo(const Request& request);
   // Sets Login of the record named by CLIENTID (any connection's); replies that CLIENTID.
-  void HeloUpd(Connection& connection, std::string_view request);
+  void HeloUpd(const Request& request);
   // Moves LastAliveTime (and sets FirstAliveTime once); replies "I am alive!".
-  void KeepAlive(Connection& connection, std::string_view request);
+  void KeepAlive(const Request& request);
   // The keep-alive update, then replies &version=v&isTavrin=1.
-  void GetVersion(Connection& connection, std::string_view request);
+  void GetVersion(const Request& request);
   // Replies the record texts, newest first, under CONNECTIONS.
-  void ConnectList(Connection& connection, std::string_view request);
+  void ConnectList(const Request& request);
 
  private:
   void MarkAlive(const Connection& connection);

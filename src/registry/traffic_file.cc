@@ -32,19 +32,11 @@ std::list<TrafficFile*>& OpenFiles() {
 }  // namespace
 
 TrafficFile::~TrafficFile() {
-  Flush();
   CloseFile();
 }
 
-void TrafficFile::WriteTrafficLine(std::string_view line) {
-  pending_ += line;
-  if (client_.connection == nullptr || client_.connection->traffic_hold == 0) Flush();
-}
-
-void TrafficFile::Flush() {
-  if (pending_.empty()) return;
-  if (EnsureOpen()) file_.Write(pending_);
-  pending_.clear();
+void TrafficFile::WriteTraffic(std::string_view lines) {
+  if (EnsureOpen()) file_.Write(lines);
 }
 
 bool TrafficFile::EnsureOpen() {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/append_file.h"
-#include "protocol/connection.h"
+#include "protocol/traffic_log.h"
 #include "registry/client_item.h"
 
 namespace grevik {
@@ -29,23 +29,19 @@ class TrafficFile : public TrafficSink {
  public:
   // The record owns the sink, so the reference stays valid.
   explicit TrafficFile(const TClientItem& client) : client_(client) {}
-  // Writes the lines still kept.
   ~TrafficFile() override;
   TrafficFile(const TrafficFile&) = delete;
   TrafficFile& operator=(const TrafficFile&) = delete;
 
-  // Keeps the line while the record's connection holds its traffic, else writes at once.
-  void WriteTrafficLine(std::string_view line) override;
-  // Appends the kept lines; opens (or, after a change of CompName, reopens) the file first and
+  // Appends the lines; opens (or, after a change of CompName, reopens) the file first and
   // creates LOGS when missing. A file that cannot be opened drops the lines.
-  void Flush() override;
+  void WriteTraffic(std::string_view lines) override;
 
  private:
   bool EnsureOpen();
   void CloseFile();
 
   const TClientItem& client_;
-  std::string pending_;
   std::string open_name_;
   AppendFile file_;
   // This file's place among the open ones, most recently written first; valid while open.

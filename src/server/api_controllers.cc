@@ -88,7 +88,7 @@ void ApiControllers::Register(THttpServer& http) {
   http.AddController(
       "/api/metrics/", [this](const std::string&) { return MetricsText(); }, kMetricsContentType);
   http.SetApiPeerFilter(
-      [](const std::string& peer_ip) { return IsAddressBlackListed(peer_ip, ""); });
+      [](const std::string& peer_ip) { return IsAddressBlackListed(peer_ip, "", *ReadAccessLists()); });
 }
 
 std::string ApiControllers::StatusJson() const {
@@ -122,7 +122,8 @@ std::string ApiControllers::StatusJson() const {
 }
 
 std::string ApiControllers::ClientsJson() const {
-  return ListJson("clients", CopyClients(tables_), [](JsonWriter& json, const ClientRow& c) {
+  const std::shared_ptr<const AccessLists> lists = ReadAccessLists();
+  return ListJson("clients", CopyClients(tables_), [&](JsonWriter& json, const ClientRow& c) {
     json.Field("id", c.id);
     json.Field("comp_name", c.comp_name);
     json.Field("login", c.login);
@@ -135,7 +136,7 @@ std::string ApiControllers::ClientsJson() const {
     json.DateTime(c.last_time);
     json.Field("peer_ip", c.peer_ip);
     json.Field("peer_port", c.peer_port);
-    json.Field("black_list", IsAddressBlackListed(c.peer_ip, c.comp_name));
+    json.Field("black_list", IsAddressBlackListed(c.peer_ip, c.comp_name, *lists));
     json.Field("obj_name", c.obj_name);
     json.Field("module_file_name", c.module_file_name);
     json.Field("module_version", c.module_version);

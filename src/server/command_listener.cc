@@ -1,5 +1,6 @@
 #include "server/command_listener.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 
 #include "log/log.h"
+#include "support/comma_text.h"
 #include "support/safe_format.h"
 
 namespace grevik {
@@ -18,27 +20,7 @@ using boost::asio::ip::tcp;
 // A full descriptor table makes accept fail at once; wait a little before the next try.
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
 
-bool IsBlank(char c) {
-  return c > 0 && c <= ' ';
-}
-
-// A quoted item: "" inside stands for one quote; pos ends after the closing quote.
-std::string QuotedItem(const std::string& text, size_t& pos) {
-  std::string item;
-  for (++pos; pos < text.size(); ++pos) {
-    if (text[pos] == '"') {
-      if (pos + 1 < text.size() && text[pos + 1] == '"') {
-        item += '"';
-        ++pos;
-        continue;
-      }
-      ++pos;
-      break;
-    }
-    item += text[pos];
-  }
-  return item;
-}
+constexpr char kServerOutputTooLarge[] = "Max unsent reply size of the server exceeded.";
 
 std::string BindErrorText(const boost::system::error_code& error) {
   if (error == boost::asio::error::address_in_use) {
@@ -60,31 +42,6 @@ void OpenAcceptor(tcp::acceptor& acceptor, const tcp::endpoint& endpoint) {
 
 }  // namespace
 
-std::vector<std::string> SplitCommaText(const std::string& text) {
-  std::vector<std::string> items;
-  size_t pos = 0;
-  auto skip_blanks = [&] {
-    while (pos < text.size() && IsBlank(text[pos])) ++pos;
-  };
-  skip_blanks();
-  while (pos < text.size()) {
-    if (text[pos] == '"') {
-      items.push_back(QuotedItem(text, pos));
-    } else {
-      size_t start = pos;
-      while (pos < text.size() && !IsBlank(text[pos]) && text[pos] != ',') ++pos;
-      items.push_back(text.substr(start, pos - start));
-    }
-    skip_blanks();
-    if (pos < text.size() && text[pos] == ',') {
-      if (pos + 1 == text.size()) items.emplace_back();
-      ++pos;
-      skip_blanks();
-    }
-  }
-  return items;
-}
-
 struct CommandListener::Binding {
   explicit Binding(boost::asio::io_context& io)
       : strand(boost::asio::make_strand(io)), acceptor(strand), retry(strand) {}
@@ -94,7 +51,9 @@ struct CommandListener::Binding {
 };
 
 CommandListener::CommandListener(boost::asio::io_context& io, ConnectionEvents& events)
-    : io_(io), events_(events) {}
+    : io_(io), events_(events), budget_(kDefaultMaxQueuedOutput, [this] {
+        if (!trim_posted_.exchange(true)) boost::asio::post(io_, [this] { TrimOutput(); });
+      }) {}
 
 CommandListener::~CommandListener() = default;
 
@@ -170,8 +129,8 @@ bool CommandListener::OperationDone() {
 }
 
 void CommandListener::StartSession(tcp::socket socket) {
-  auto session = std::make_shared<Session>(std::move(socket), events_,
-                                           [this](Session* ended) { SessionFinished(ended); });
+  auto session = std::make_shared<Session>(
+      std::move(socket), events_, [this](Session* ended) { SessionFinished(ended); }, &budget_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
@@ -184,6 +143,27 @@ void CommandListener::SessionFinished(Session* session) {
   std::lock_guard<std::mutex> lock(mutex_);
   sessions_.erase(session);
   all_done_.notify_all();
+}
+
+void CommandListener::TrimOutput() {
+  trim_posted_ = false;
+  std::vector<std::pair<size_t, std::shared_ptr<Session>>> holders;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [key, session] : sessions_) {
+      if (auto alive = session.lock()) holders.emplace_back(alive->HeldBytes(), std::move(alive));
+    }
+  }
+  std::sort(holders.begin(), holders.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  int64_t total = budget_.Total();
+  for (auto& [held, session] : holders) {
+    if (total <= budget_.Limit() || held == 0) break;
+    LogError(SafeFormat("Output of all connections over %d bytes: ending %s:%d, which holds %d",
+                        budget_.Limit(), session->PeerIP(), session->PeerPort(), held));
+    session->Abort(kServerOutputTooLarge);
+    total -= static_cast<int64_t>(held);
+  }
 }
 
 void CommandListener::Deactivate() {

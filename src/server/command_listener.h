@@ -2,6 +2,7 @@
 // Session on a strand of its own, until the listener is deactivated.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <condition_variable>
@@ -11,13 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/output_budget.h"
 #include "server/session.h"
 
 namespace grevik {
-
-// Items of a comma text: separated by commas or blanks, double quotes around an item with
-// blanks ("a, b" and a "b c" give a and b c).
-std::vector<std::string> SplitCommaText(const std::string& text);
 
 class CommandListener {
  public:
@@ -39,6 +37,11 @@ class CommandListener {
   // The addresses actually bound (port 0 resolved).
   std::vector<boost::asio::ip::tcp::endpoint> LocalEndpoints() const;
 
+  // The bound on the output of all connections together: past it, the connections that hold
+  // the most are ended (each with a log line) until the rest fits.
+  void SetOutputLimit(int64_t bytes) { budget_.SetLimit(bytes); }
+  const OutputBudget& output() const { return budget_; }
+
  private:
   struct Binding;
 
@@ -48,6 +51,7 @@ class CommandListener {
   bool OperationDone();
   void StartSession(boost::asio::ip::tcp::socket socket);
   void SessionFinished(Session* session);
+  void TrimOutput();
 
   boost::asio::io_context& io_;
   ConnectionEvents& events_;
@@ -61,6 +65,9 @@ class CommandListener {
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
   int pending_ = 0;
   bool stopping_ = false;
+
+  OutputBudget budget_;
+  std::atomic<bool> trim_posted_{false};
 };
 
 }  // namespace grevik

@@ -1,5 +1,6 @@
 #include "server/main_form.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <mutex>
@@ -9,9 +10,10 @@
 #include "log/report_exception.h"
 #include "notify/departed_changes.h"
 #include "protocol/registry_lock.h"
-#include "protocol/reply.h"
 #include "protocol/sealing.h"
+#include "protocol/traffic_log.h"
 #include "registry/access_list.h"
+#include "server/command_batch.h"
 #include "support/param_text.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
@@ -20,17 +22,11 @@ namespace grevik {
 
 namespace {
 
-constexpr char kDefaultCommandKey[] = "PELLARO";
-
 template <typename Commands>
 void AddCommand(CommandTable& table, const char* word, Commands& commands,
-                void (Commands::*handler)(Connection&, std::string_view),
-                std::string stop_text = {}) {
+                void (Commands::*handler)(const Request&), std::string stop_text = {}) {
   table.Add(
-      word,
-      [&commands, handler](Connection& connection, std::string_view request) {
-        (commands.*handler)(connection, request);
-      },
+      word, [&commands, handler](const Request& request) { (commands.*handler)(request); },
       std::move(stop_text));
 }
 
@@ -52,9 +48,6 @@ TForm1::TForm1(boost::asio::io_context& io, OperatorView& view)
   RemoveLocksOnDisconnect(clients_, locks2_);
   RemoveNotifyOnDisconnect(clients_, subscribes_, changes_);
   RemoveNotifyOnDisconnect(clients_, subscribes_all_, changes_all_);
-  access_check_ = [this](Connection& connection) {
-    return CheckThread(clients_, connection, false);
-  };
   BuildCommandTable();
   PaceConnectListExports(io);
 }
@@ -142,7 +135,7 @@ void TForm1::FormCreate() {
 
   view_.UpdateStatusBar();
   std::lock_guard<std::recursive_mutex> lock(RegistryLock());
-  TrafficCounter = 0;
+  Traffic().SetCounter(0);
 }
 
 // Read once, with the profile reader only.
@@ -155,6 +148,10 @@ void TForm1::ReadServerSettings(const std::string& file) {
   // Shared with every client; an empty value would lock them all out, so it keeps the default.
   std::string command_key = ReadProfileString("SERVER", "CommandKey", kDefaultCommandKey, file);
   SetCommandKey(command_key.empty() ? kDefaultCommandKey : command_key);
+  const int max_output_mb =
+      ReadProfileInteger("SERVER", "MaxQueuedOutputMB", kDefaultMaxQueuedOutput >> 20, file);
+  // A bound below one long reply would end every client that asks for one.
+  listener_.SetOutputLimit(std::max<int64_t>(max_output_mb, 16) << 20);
 }
 
 void TForm1::FormDestroy() {
@@ -167,28 +164,25 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::IdTCPServerConnect(Connection& connection) {
-  CheckThread(clients_, connection, true);
+  CheckThread(clients_, connection, true, *ReadAccessLists());
 }
 
-void TForm1::RunLines(Connection& connection, const std::function<void()>& lines) {
-  // Every line takes RegistryLock, writes traffic and log lines and checks the access lists:
-  // the lines of one read do so once, which spares the other connections as many hand-overs
-  // of the lock.
-  std::lock_guard lock(RegistryLock());
-  TrafficHold traffic(connection);
-  AccessListsPin access_lists;
-  LogBatch log_lines;
-  lines();
-}
-
-void TForm1::IdTCPServerExecute(Connection& connection, std::string_view line) {
-  HandleLine(commands_, access_check_, connection, line);
+void TForm1::IdTCPServerExecute(Connection& connection, LineSource& lines) {
+  // The lines of one turn take RegistryLock, write traffic and log lines and read the access
+  // lists once, which spares the other connections as many hand-overs of the lock.
+  CommandBatch batch(connection);
+  const AccessCheck check = [this, &batch](Connection& caller) {
+    return CheckThread(clients_, caller, false, batch.access_lists());
+  };
+  for (std::string_view line; lines.NextLine(&line);) {
+    HandleLine(commands_, check, connection, line);
+  }
 }
 
 void TForm1::IdTCPServerException(Connection& connection, const std::string& message) {
   {
     std::lock_guard<std::recursive_mutex> lock(RegistryLock());
-    LogTraffic(&connection, "EXCEPTION ", message);
+    Traffic().Write(connection, "EXCEPTION ", message);
   }
   LogDebug("***** EXCEPTION ***** ");
   LogDebug(SafeFormat("Exception.Message  =%s", EscapeControlChars(message)));

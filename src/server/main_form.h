@@ -56,8 +56,7 @@ class TForm1 : public ConnectionEvents {
   std::function<void(int clients)> AfterMaintenance;
 
   void IdTCPServerConnect(Connection& connection) override;
-  void RunLines(Connection& connection, const std::function<void()>& lines) override;
-  void IdTCPServerExecute(Connection& connection, std::string_view line) override;
+  void IdTCPServerExecute(Connection& connection, LineSource& lines) override;
   void IdTCPServerException(Connection& connection, const std::string& message) override;
   void IdTCPServerDisconnect(Connection& connection) override;
 
@@ -85,7 +84,6 @@ class TForm1 : public ConnectionEvents {
   NotifyCommands notify_commands_;
   NotifyAllCommands notify_all_commands_;
   CommandTable commands_;
-  AccessCheck access_check_;
   CommandListener listener_;
   THttpServer http_;
   ApiControllers api_;

@@ -3,7 +3,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include "platform/memory.h"
 #include "platform/socket_probe.h"
+#include "protocol/sealing.h"
 #include "support/server_counters.h"
 
 namespace grevik {
@@ -22,10 +24,29 @@ boost::asio::ip::address PlainAddress(const boost::asio::ip::address& address) {
   return address;
 }
 
+// Empties a buffer; a long one gives its memory back.
+void Release(std::string& buffer) {
+  if (buffer.capacity() < kLargeBufferBytes) {
+    buffer.clear();
+    return;
+  }
+  std::string().swap(buffer);
+  ReturnFreeMemory();
+}
+
 }  // namespace
 
-Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished)
-    : socket_(std::move(socket)), events_(events), finished_(std::move(finished)) {
+// A reply sealed on the strand; the sealer reads the text in place.
+struct Session::LongReply {
+  LongReply(std::string_view plain, std::string_view key_text)
+      : text(plain), sealer(text, key_text) {}
+  std::string text;
+  ReplySealer sealer;
+};
+
+Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
+                 OutputBudget* budget)
+    : socket_(std::move(socket)), events_(events), finished_(std::move(finished)), budget_(budget) {
   boost::system::error_code error;
   boost::asio::ip::tcp::endpoint remote = socket_.remote_endpoint(error);
   if (!error) {
@@ -39,7 +60,9 @@ Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, 
   socket_.set_option(boost::asio::ip::tcp::no_delay(true), error);
 }
 
-Session::~Session() = default;
+Session::~Session() {
+  if (budget_) budget_->Remove(held_bytes_);
+}
 
 template <typename Handler>
 void Session::Post(Handler handler) {
@@ -75,25 +98,68 @@ void Session::OnRead(const boost::system::error_code& error, size_t size) {
   }
   Bump(Counters().bytes_in, static_cast<int64_t>(size));
   input_.append(chunk_, size);
-  SetHandling(true);
-  bool go_on = false;
-  events_.RunLines(*this, [&] { go_on = HandleLines(); });
-  SetHandling(false);
-  // The replies to all the lines of this read leave together, after their handlers.
-  FlushReplies();
-  if (go_on && !ended_ && open_) Read();
+  RunTurn();
 }
 
-bool Session::KeepUpWithReplies() {
-  size_t queued = 0;
+void Session::RunTurn() {
+  turn_lines_ = 0;
+  SetHandling(true);
+  std::string error;
+  try {
+    events_.IdTCPServerExecute(*this, *this);
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "Unknown exception";
+  }
+  SetHandling(false);
+  if (!error.empty()) return Fail(error, false);
+  // The replies to the lines of this turn leave together, after their handlers.
+  FlushReplies();
+  if (ended_ || !open_) return;
+  if (line_too_long_) return Fail(kLineTooLong, false);
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
-    // Past the limit the connection is ending: later lines must not change anything.
-    if (overflowed_) return false;
-    queued = queued_.size();
+    if (overflowed_) return;  // ending
   }
-  if (queued >= kEarlyFlushBytes) FlushReplies();
-  return true;
+  if (input_.find('\n', line_start_) != std::string::npos) {
+    Post([](Session& self) { self.NextTurn(); });
+    return;
+  }
+  input_.erase(0, line_start_);
+  line_start_ = 0;
+  if (input_.size() > kMaxLineLength) return Fail(kLineTooLong, false);
+  Read();
+}
+
+void Session::NextTurn() {
+  if (ended_ || !open_) return;
+  // Lines whose sender has gone are not worth their replies.
+  if (PeerHasClosed()) return Fail(kPeerClosed, true);
+  RunTurn();
+}
+
+bool Session::NextLine(std::string_view* line) {
+  while (open_ && turn_lines_ < kLinesPerTurn) {
+    if (turn_lines_ > 0) {
+      std::lock_guard<std::mutex> lock(output_mutex_);
+      if (overflowed_ || held_bytes_ >= kEarlyFlushBytes) return false;
+    }
+    const size_t end = input_.find('\n', line_start_);
+    if (end == std::string::npos) return false;
+    if (end - line_start_ > kMaxLineLength) {
+      line_too_long_ = true;
+      return false;
+    }
+    std::string_view text(input_.data() + line_start_, end - line_start_);
+    line_start_ = end + 1;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (text.empty()) continue;
+    ++turn_lines_;
+    *line = text;
+    return true;
+  }
+  return false;
 }
 
 void Session::SetHandling(bool handling) {
@@ -101,95 +167,125 @@ void Session::SetHandling(bool handling) {
   handling_ = handling;
 }
 
-bool Session::HandleLines() {
-  size_t start = 0;
-  for (size_t end; open_ && (end = input_.find('\n', start)) != std::string::npos;) {
-    if (end - start > kMaxLineLength) {
-      Fail(kLineTooLong, false);
-      return false;
-    }
-    std::string_view line(input_.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    start = end + 1;
-    if (line.empty()) continue;
-    try {
-      events_.IdTCPServerExecute(*this, line);
-    } catch (const std::exception& e) {
-      Fail(e.what(), false);
-      return false;
-    } catch (...) {
-      Fail("Unknown exception", false);
-      return false;
-    }
-    if (!KeepUpWithReplies()) return false;
-  }
-  if (!open_) return false;
-  input_.erase(0, start);
-  if (input_.size() > kMaxLineLength) {
-    Fail(kLineTooLong, false);
-    return false;
-  }
-  return true;
-}
-
-void Session::SendLine(std::string_view line) {
+template <typename Append>
+void Session::Queue(size_t counted, Append append) {
   bool start_writing = false;
   bool overflow = false;
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
     if (overflowed_ || !open_) return;
-    // Counted before this line: one reply of any size is fine (a long connection list), a
-    // peer that does not read runs into the limit with the replies after it.
-    if (queued_.size() > kMaxUnsentBytes) {
+    // One long reply fits a connection that holds little; beside more, the limit holds.
+    if (queued_bytes_ + counted > kMaxUnsentBytes && held_bytes_ >= kEarlyFlushBytes) {
       overflowed_ = overflow = true;
     } else {
-      queued_.append(line);
-      queued_.append("\r\n");
+      append();
+      queued_bytes_ += counted;
+      held_bytes_ += counted;
       if (!writing_ && !handling_) writing_ = start_writing = true;
     }
   }
   if (overflow) {
     Post([](Session& self) { self.Fail(kOutputTooLarge, false); });
-  } else if (start_writing) {
-    Post([](Session& self) { self.Write(); });
+    return;
   }
+  if (budget_) budget_->Add(counted);
+  if (start_writing) Post([](Session& self) { self.Write(); });
+}
+
+void Session::SendLine(std::string_view line) {
+  Queue(line.size() + 2, [&] {
+    if (queue_.empty() || queue_.back().long_reply) queue_.emplace_back();
+    queue_.back().bytes.append(line).append("\r\n");
+  });
+}
+
+void Session::SendSealed(std::string_view text, std::string_view key_text) {
+  if (text.size() < kSealLaterBytes) return SendLine(SealReply(text, key_text));
+  Queue(SealedSize(text.size()) + 2, [&] {
+    queue_.push_back({{}, std::make_shared<LongReply>(text, key_text)});
+  });
+}
+
+size_t Session::HeldBytes() {
+  std::lock_guard<std::mutex> lock(output_mutex_);
+  return held_bytes_;
+}
+
+void Session::Abort(const std::string& message) {
+  Post([message](Session& self) { self.Fail(message, false); });
 }
 
 void Session::FlushReplies() {
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
-    if (writing_ || queued_.empty()) return;
+    if (writing_ || queue_.empty()) return;
     writing_ = true;
   }
   Write();
 }
 
+bool Session::TakeNext(bool* sliced) {
+  std::shared_ptr<LongReply> reply;
+  {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    if (ended_ || queue_.empty()) {
+      writing_ = false;
+      return false;
+    }
+    Piece& front = queue_.front();
+    if (!front.long_reply) {
+      in_flight_.swap(front.bytes);
+      queued_bytes_ -= in_flight_.size();
+      queue_.pop_front();
+      return true;
+    }
+    reply = front.long_reply;
+  }
+  // Sealed outside every lock; only this strand takes from the front of the queue.
+  const bool done = reply->sealer.SealSome(&in_flight_, kSealSliceBytes);
+  if (done) in_flight_ += "\r\n";
+  {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    queued_bytes_ -= in_flight_.size();
+    if (done) queue_.pop_front();
+  }
+  *sliced = !done;
+  if (done && reply->text.capacity() >= kLargeBufferBytes) {
+    reply.reset();
+    ReturnFreeMemory();
+  }
+  return true;
+}
+
+void Session::Written(size_t bytes) {
+  {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    held_bytes_ -= bytes;
+  }
+  if (budget_) budget_->Remove(bytes);
+}
+
 void Session::Write() {
   for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(output_mutex_);
-      if (ended_ || queued_.empty()) {
-        writing_ = false;
-        return;
-      }
-      in_flight_.swap(queued_);
-      queued_.clear();
-    }
+    bool sliced = false;
+    if (!TakeNext(&sliced)) return;
     boost::system::error_code error;
     size_t sent = socket_.write_some(boost::asio::buffer(in_flight_), error);
     if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
       sent = 0;
     } else if (error) {
-      Fail(error.message(), true);
-      return;
+      return Fail(error.message(), true);
     }
     Bump(Counters().bytes_out, static_cast<int64_t>(sent));
+    Written(sent);
     if (sent < in_flight_.size()) {
       in_flight_.erase(0, sent);
       WriteLater();
       return;
     }
-    in_flight_.clear();
+    Release(in_flight_);
+    // Between the slices of a long reply, other work of this thread gets its turn.
+    if (sliced) return Post([](Session& self) { self.Write(); });
   }
 }
 
@@ -201,14 +297,12 @@ void Session::WriteLater() {
       });
 }
 
-void Session::OnWrite(const boost::system::error_code& error, size_t) {
+void Session::OnWrite(const boost::system::error_code& error, size_t size) {
   if (ended_) return;
-  if (error) {
-    Fail(error.message(), true);
-    return;
-  }
-  Bump(Counters().bytes_out, static_cast<int64_t>(in_flight_.size()));
-  in_flight_.clear();
+  if (error) return Fail(error.message(), true);
+  Bump(Counters().bytes_out, static_cast<int64_t>(size));
+  Written(size);
+  Release(in_flight_);
   Write();
 }
 
@@ -246,6 +340,16 @@ void Session::End() {
     boost::system::error_code ignored;
     socket_.close(ignored);
   }
+  size_t dropped = 0;
+  {
+    // What waits is dropped; the buffer in flight goes with the session.
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    queue_.clear();
+    dropped = queued_bytes_;
+    held_bytes_ -= dropped;
+    queued_bytes_ = 0;
+  }
+  if (budget_) budget_->Remove(dropped);
   try {
     events_.IdTCPServerDisconnect(*this);
   } catch (const std::exception&) {

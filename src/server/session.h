@@ -1,11 +1,13 @@
-// One accepted command connection on Boost.Asio: lines are read asynchronously and handled one
-// at a time, in order, on the session's strand; replies go to an output queue that is written
-// without blocking (asynchronously once the socket is full), so a peer that stops reading never
-// blocks the server.
+// One accepted command connection on Boost.Asio. Lines are read asynchronously and handed,
+// in turns, to the execute event on the session's strand; replies go to an output queue that is
+// written without blocking (asynchronously once the socket is full), so a peer that stops
+// reading never blocks the server. Long replies are sealed on the strand in slices, outside
+// RegistryLock and with other work between the slices.
 #pragma once
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,8 +15,18 @@
 #include <string_view>
 
 #include "protocol/connection.h"
+#include "server/output_budget.h"
 
 namespace grevik {
+
+// The received lines of a connection, given out one at a time during a turn.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next complete line without its line end (empty lines are skipped); false when the turn
+  // is over: no complete line left, the connection ending, or its replies to leave first.
+  virtual bool NextLine(std::string_view* line) = 0;
+};
 
 // The command server's events of a connection. All of them run on the connection's strand;
 // IdTCPServerExecute may throw, which ends the connection as an error.
@@ -22,54 +34,84 @@ class ConnectionEvents {
  public:
   virtual ~ConnectionEvents() = default;
   virtual void IdTCPServerConnect(Connection& connection) = 0;
-  // Runs lines(), which executes the complete lines of one read and never throws; lets the
-  // events share work among those lines.
-  virtual void RunLines(Connection& /*connection*/, const std::function<void()>& lines) { lines(); }
-  virtual void IdTCPServerExecute(Connection& connection, std::string_view line) = 0;
+  // Runs the lines the source gives, in order.
+  virtual void IdTCPServerExecute(Connection& connection, LineSource& lines) = 0;
   virtual void IdTCPServerException(Connection& connection, const std::string& message) = 0;
   virtual void IdTCPServerDisconnect(Connection& connection) = 0;
 };
 
 // Longest line accepted, a carriage return before its line feed included.
 constexpr size_t kMaxLineLength = 16384;
-// A reply queued while more than this waits behind the one being written ends the connection.
+// What waits beside the reply being written: a reply that would take it past this ends the
+// connection, unless the connection holds less than kEarlyFlushBytes (one long reply of any
+// size fits then).
 constexpr size_t kMaxUnsentBytes = 1024 * 1024;
-// Replies of one read leave after its last line, or as soon as this many are waiting.
+// A turn ends after its first line once this much output waits: it leaves first.
 constexpr size_t kEarlyFlushBytes = 64 * 1024;
+// Lines of one turn at most; the rest wait for the connection's next turn, so that other
+// connections get theirs meanwhile.
+constexpr size_t kLinesPerTurn = 64;
+// Replies longer than this are sealed on the strand, slice by slice.
+constexpr size_t kSealLaterBytes = 16 * 1024;
+constexpr size_t kSealSliceBytes = 64 * 1024;
 
-class Session : public Connection, public std::enable_shared_from_this<Session> {
+class Session : public Connection, public LineSource, public std::enable_shared_from_this<Session> {
  public:
   // Called on the strand once the session has ended and its disconnect event has run.
   using Finished = std::function<void(Session* session)>;
 
-  // The socket's executor must be a strand of its own.
-  Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished);
+  // The socket's executor must be a strand of its own. The budget, when given, counts the
+  // session's output and must outlive it.
+  Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
+          OutputBudget* budget = nullptr);
   ~Session() override;
 
   // Runs the connect event, then serves lines until the connection ends.
   void Start();
 
   void SendLine(std::string_view line) override;
+  void SendSealed(std::string_view text, std::string_view key_text) override;
   void Close() override;
   bool Connected() const override { return open_; }
   bool PeerHasClosed() override;
   const std::string& PeerIP() const override { return peer_ip_; }
   int PeerPort() const override { return peer_port_; }
 
+  bool NextLine(std::string_view* line) override;
+
+  // Output not yet written: queued, being sealed or being written.
+  size_t HeldBytes();
+  // Ends the connection as an error with the message, from any thread.
+  void Abort(const std::string& message);
+
  private:
+  struct LongReply;
+  // A stretch of the output queue: sealed lines, or one long reply still to seal.
+  struct Piece {
+    std::string bytes;
+    std::shared_ptr<LongReply> long_reply;
+  };
+
   void Read();
   void OnRead(const boost::system::error_code& error, size_t size);
-  // Handles the complete lines received; false when the session must stop reading.
-  bool HandleLines();
-  // Between lines: writes the replies early when many wait; false once they passed the limit.
-  bool KeepUpWithReplies();
-  // Marks whether the strand is handling lines: replies queued meanwhile wait for FlushReplies.
+  // Runs the lines received, up to the end of a turn, then writes their replies and reads on
+  // or gives the next turn a place behind the other work.
+  void RunTurn();
+  void NextTurn();
   void SetHandling(bool handling);
+  // Counts the bytes and lets append put them in the queue; a reply that does not fit ends
+  // the connection instead.
+  template <typename Append>
+  void Queue(size_t counted, Append append);
   // Starts writing what the handled lines queued, unless a write is already under way.
   void FlushReplies();
   // Sends the queue on the strand: straight away as far as the socket takes it, the rest with
   // async_write (writing_ stays set until the queue is empty).
   void Write();
+  // Takes the next stretch of the queue into in_flight_; *sliced when more of a long reply
+  // remains. False when the queue is empty.
+  bool TakeNext(bool* sliced);
+  void Written(size_t bytes);
   void WriteLater();
   void OnWrite(const boost::system::error_code& error, size_t size);
   // Ends the connection as an error: the exception event, then the end.
@@ -83,19 +125,25 @@ class Session : public Connection, public std::enable_shared_from_this<Session> 
   boost::asio::ip::tcp::socket socket_;
   ConnectionEvents& events_;
   Finished finished_;
+  OutputBudget* budget_;
   std::string peer_ip_;
   int peer_port_ = 0;
 
   std::atomic<bool> open_{true};
   bool ended_ = false;  // strand only
 
-  // Input: received bytes not yet handled.
+  // Input: received bytes; those before line_start_ are handled. Strand only.
   char chunk_[8192];
   std::string input_;
+  size_t line_start_ = 0;
+  size_t turn_lines_ = 0;
+  bool line_too_long_ = false;
 
-  // Output: queued lines, guarded by output_mutex_; the buffer in flight belongs to the strand.
+  // Output, guarded by output_mutex_; the buffer in flight belongs to the strand.
   std::mutex output_mutex_;
-  std::string queued_;
+  std::deque<Piece> queue_;
+  size_t queued_bytes_ = 0;  // in queue_, long replies at their sealed size
+  size_t held_bytes_ = 0;    // queued_bytes_ and what in_flight_ still holds
   bool writing_ = false;
   bool handling_ = false;
   bool overflowed_ = false;

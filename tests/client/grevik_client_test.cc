@@ -10,6 +10,7 @@
 #include <istream>
 #include <thread>
 
+#include "protocol/fake_connection.h"
 #include "protocol/reply.h"
 #include "protocol/sealing.h"
 #include "support/param_text.h"
@@ -38,9 +39,16 @@ class Peer {
   void Reply(std::string_view text, std::string_view request) {
     Write(SealReply(text, ReplyKeyText(request)) + "\r\n");
   }
+  void ReplyInt(int64_t n, std::string_view request) {
+    Reply(IntReplyText(n, Request(connection_, "", request)), request);
+  }
+  void ReplyStr(std::string_view s, std::string_view request) {
+    Reply(StrReplyText(s, Request(connection_, "", request)), request);
+  }
   void Close() { socket_.close(); }
 
  private:
+  FakeConnection connection_;  // only for building replies
   tcp::socket socket_;
   asio::streambuf input_;
 };
@@ -86,7 +94,7 @@ TEST(GrevikClientTest, PlainRequestsCarryARunningRidAndOpenTheirReplies) {
     for (int i = 0; i < 2; ++i) {
       std::string line = peer.ReadLine();
       lines.push_back(line);
-      peer.Reply(StrReplyText("PONG", RequestOf(line)), RequestOf(line));
+      peer.ReplyStr("PONG", RequestOf(line));
     }
   });
   GrevikClient client;
@@ -109,7 +117,7 @@ TEST(GrevikClientTest, CallerRidAndTimeAreKeptAndKeyTheReply) {
   std::string line;
   server.Serve([&](Peer& peer) {
     line = peer.ReadLine();
-    peer.Reply(IntReplyText(7, RequestOf(line)), RequestOf(line));
+    peer.ReplyInt(7, RequestOf(line));
   });
   GrevikClient client;
   client.Connect("localhost", server.port());
@@ -127,7 +135,7 @@ TEST(GrevikClientTest, EncipheredLinesOpenWithTheCommandKey) {
     server.Serve([&](Peer& peer) {
       line = peer.ReadLine();
       std::string opened = OpenCommandLine(line, key.empty() ? "PELLARO" : key);
-      peer.Reply(StrReplyText("PONG", RequestOf(opened)), RequestOf(opened));
+      peer.ReplyStr("PONG", RequestOf(opened));
     });
     GrevikClient client;
     if (!key.empty()) client.set_command_key(key);
@@ -159,9 +167,9 @@ TEST(GrevikClientTest, ExchangeReadsTheRepliesTheCommandGets) {
     server.Serve([&](Peer& peer) {
       std::string request = RequestOf(peer.ReadLine());
       for (int n : c.ints) {
-        peer.Reply(IntReplyText(n, request), request);
+        peer.ReplyInt(n, request);
         if (n < 0 && CommandRefusesWithHolder(c.command)) {
-          peer.Reply(StrReplyText("&ID=3&COMPNAME=RECEPTION-2", request), request);
+          peer.ReplyStr("&ID=3&COMPNAME=RECEPTION-2", request);
         }
       }
       peer.Write("EXTRA\r\n");

@@ -29,8 +29,12 @@ inline std::string WithoutNow(const std::string& text) {
 using Replies = std::vector<std::string>;
 
 // The INT and STR of an opened reply.
-inline int32_t Int(const std::string& reply) { return GetInt(reply, "INT", -999); }
-inline std::string Str(const std::string& reply) { return GetStr(reply, "STR"); }
+inline int32_t Int(const std::string& reply) {
+  return GetInt(reply, "INT", -999);
+}
+inline std::string Str(const std::string& reply) {
+  return GetStr(reply, "STR");
+}
 
 class LockCommandsEnv : public ::testing::Test {
  protected:
@@ -55,12 +59,11 @@ class LockCommandsEnv : public ::testing::Test {
 
   // Runs the handler on keys + kStamp and answers the replies it sent, opened.
   template <typename Commands>
-  std::vector<std::string> Call(Commands& commands,
-                                void (Commands::*handler)(Connection&, std::string_view),
+  std::vector<std::string> Call(Commands& commands, void (Commands::*handler)(const Request&),
                                 FakeConnection& connection, const std::string& keys) {
     const std::string request = keys + std::string(kStamp);
     const size_t before = connection.Sent().size();
-    (commands.*handler)(connection, request);
+    (commands.*handler)(Request(connection, "", request));
     const std::vector<std::string> sent = connection.Sent();
     std::vector<std::string> replies;
     for (size_t i = before; i < sent.size(); ++i) {

@@ -314,8 +314,8 @@ TEST(LogFile, SharedFileOutlivesTheSecondLog) {
   EXPECT_NE(first_line, std::string::npos);
 }
 
-// A batch keeps its thread's lines back until it ends; a line from outside a batch first writes
-// what waits, so no line changes places. Logs that do not allow batches write at once.
+// A batch keeps the log's lines back until it ends, in the order they came from any thread.
+// Logs that do not allow batches write at once.
 TEST(LogFile, BatchedLinesWaitForTheBatchEndInOrder) {
   TempFolder temp;
   const std::string name = temp.Path() + "batched.log";
@@ -339,8 +339,9 @@ TEST(LogFile, BatchedLinesWaitForTheBatchEndInOrder) {
       log.LogError("two");
     }
     EXPECT_EQ(lines(ReadFile(name)), "");
+    // Another thread's line waits for the batch too, in its place.
     std::thread([&log] { log.LogError("three"); }).join();
-    EXPECT_EQ(lines(ReadFile(name)), "> one\r\n> two\r\n> three\r\n");
+    EXPECT_EQ(lines(ReadFile(name)), "");
     log.LogError("four");
   }
   EXPECT_EQ(lines(ReadFile(name)), "> one\r\n> two\r\n> three\r\n> four\r\n");

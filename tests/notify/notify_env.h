@@ -52,11 +52,11 @@ class NotifyEnv : public ::testing::Test {
 
   // Runs the handler on keys + kStamp and answers the replies it sent, opened.
   template <typename Commands>
-  Replies Call(Commands& commands, void (Commands::*handler)(Connection&, std::string_view),
+  Replies Call(Commands& commands, void (Commands::*handler)(const Request&),
                FakeConnection& connection, const std::string& keys) {
     const std::string request = keys + std::string(kStamp);
     const size_t before = connection.Sent().size();
-    (commands.*handler)(connection, request);
+    (commands.*handler)(Request(connection, "", request));
     const std::vector<std::string> sent = connection.Sent();
     Replies replies;
     for (size_t i = before; i < sent.size(); ++i) {

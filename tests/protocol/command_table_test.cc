@@ -8,11 +8,12 @@
 #include "capture_log.h"
 #include "fake_connection.h"
 #include "lock_probe.h"
+#include "protocol/registry_lock.h"
 
 namespace grevik {
 namespace {
 
-void Ignore(Connection&, std::string_view) {}
+void Ignore(const Request&) {}
 
 TEST(CommandTableTest, MatchesTheWordAloneOrFollowedByOneSpace) {
   CommandTable table;
@@ -72,43 +73,46 @@ class CommandRunTest : public ::testing::Test {
   FakeConnection connection_;
 };
 
-TEST_F(CommandRunTest, HandlerRunsInsideTheBracketUnderRegistryLock) {
+TEST_F(CommandRunTest, HandlerRunsInsideTheBracket) {
   bool held = false;
   Connection* seen = nullptr;
   std::string seen_request;
   CommandTable table;
-  table.Add("PING", [&](Connection& connection, std::string_view request) {
+  table.Add("PING", [&](const Request& request) {
     held = RegistryLockHeldElsewhere();
-    seen = &connection;
-    seen_request = request;
+    seen = &request.connection;
+    seen_request = request.text;
     log_.LogTrace("WORK");
   });
-  std::string_view request;
-  CommandTable::Run(*table.Match("PING &RID=1", &request), connection_, request);
+  std::string_view text;
+  const CommandTable::Command* command = table.Match("PING &RID=1", &text);
+  {
+    std::lock_guard lock(RegistryLock());
+    CommandTable::Run(*command, Request(connection_, command->word, text));
+  }
 
   EXPECT_TRUE(held);
-  EXPECT_FALSE(RegistryLockHeldElsewhere());
   EXPECT_EQ(seen, &connection_);
   EXPECT_EQ(seen_request, "&RID=1");
-  std::string text = log_.Text();
-  size_t start = text.find(">>>>> START : command PING\r\n");
-  size_t work = text.find("WORK");
-  size_t stop = text.find("STOP : command PING\r\n", start + 1);
-  ASSERT_NE(start, std::string::npos) << text;
-  ASSERT_NE(stop, std::string::npos) << text;
+  const std::string log_text = log_.Text();
+  size_t start = log_text.find(">>>>> START : command PING\r\n");
+  size_t work = log_text.find("WORK");
+  size_t stop = log_text.find("STOP : command PING\r\n", start + 1);
+  ASSERT_NE(start, std::string::npos) << log_text;
+  ASSERT_NE(stop, std::string::npos) << log_text;
   EXPECT_LT(start, work);
   EXPECT_LT(work, stop);
 }
 
-TEST_F(CommandRunTest, ThrowingHandlerLeavesTheLockAndWritesStop) {
+TEST_F(CommandRunTest, ThrowingHandlerWritesStop) {
   CommandTable table;
   table.Add(
-      "HELO_UPD", [](Connection&, std::string_view) { throw std::runtime_error("bad"); },
+      "HELO_UPD", [](const Request&) { throw std::runtime_error("bad"); },
       ">>>>> STOP : command HELO_UPD");
-  std::string_view request;
-  EXPECT_THROW(CommandTable::Run(*table.Match("HELO_UPD", &request), connection_, request),
+  std::string_view text;
+  const CommandTable::Command* command = table.Match("HELO_UPD", &text);
+  EXPECT_THROW(CommandTable::Run(*command, Request(connection_, command->word, text)),
                std::runtime_error);
-  EXPECT_FALSE(RegistryLockHeldElsewhere());
   EXPECT_EQ(CountOf(log_.Text(), ">>>>> STOP : command HELO_UPD\r\n"), 1) << log_.Text();
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "protocol/connection.h"
+#include "protocol/registry_lock.h"
+#include "protocol/traffic_log.h"
 
 namespace grevik {
 
@@ -47,20 +49,40 @@ class FakeConnection : public Connection {
   std::vector<std::string> sent_;
 };
 
+// Bound to the connection's traffic for its lifetime; keeps each line it is given.
 class FakeTrafficSink : public TrafficSink {
  public:
-  void WriteTrafficLine(std::string_view line) override {
+  explicit FakeTrafficSink(const Connection& connection) : connection_(connection) {
+    std::lock_guard hold(RegistryLock());
+    Traffic().Bind(connection_, this);
+  }
+  ~FakeTrafficSink() override {
+    std::lock_guard hold(RegistryLock());
+    Traffic().Unbind(connection_);
+  }
+  void WriteTraffic(std::string_view lines) override {
     std::lock_guard lock(mutex_);
-    lines_.emplace_back(line);
+    ++writes_;
+    for (size_t end; (end = lines.find("\r\n")) != std::string_view::npos;) {
+      lines_.emplace_back(lines.substr(0, end + 2));
+      lines.remove_prefix(end + 2);
+    }
   }
   std::vector<std::string> Lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
   }
+  // How many writes brought the lines.
+  int Writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
 
  private:
+  const Connection& connection_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
+  int writes_ = 0;
 };
 
 }  // namespace grevik

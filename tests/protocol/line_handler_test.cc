@@ -11,6 +11,7 @@
 #include "lock_probe.h"
 #include "protocol/registry_lock.h"
 #include "protocol/sealing.h"
+#include "protocol/traffic_log.h"
 
 namespace grevik {
 namespace {
@@ -18,13 +19,13 @@ namespace {
 class LineHandlerTest : public ::testing::Test {
  protected:
   LineHandlerTest() {
-    connection_.traffic_sink = &sink_;
-    table_.Add("BYE", [this](Connection&, std::string_view) { runs_.push_back("BYE"); });
-    table_.Add("PING", [this](Connection& connection, std::string_view request) {
-      EXPECT_EQ(&connection, &connection_);
-      runs_.push_back("PING " + std::string(request));
+    table_.Add("BYE", [this](const Request&) { runs_.push_back("BYE"); });
+    table_.Add("PING", [this](const Request& request) {
+      EXPECT_EQ(&request.connection, &connection_);
+      EXPECT_EQ(request.word, "PING");
+      runs_.push_back("PING " + std::string(request.text));
     });
-    table_.Add("FAIL", [](Connection&, std::string_view) { throw std::runtime_error("bad"); });
+    table_.Add("FAIL", [](const Request&) { throw std::runtime_error("bad"); });
     check_ = [this](Connection& connection) {
       EXPECT_EQ(&connection, &connection_);
       check_held_lock_ = RegistryLockHeldElsewhere();
@@ -33,14 +34,19 @@ class LineHandlerTest : public ::testing::Test {
     };
   }
 
-  void Handle(std::string_view line) { HandleLine(table_, check_, connection_, line); }
+  // As the server runs lines: RegistryLock and the traffic batch held.
+  void Handle(std::string_view line) {
+    std::lock_guard lock(RegistryLock());
+    TrafficBatch batch(Traffic(), connection_);
+    HandleLine(table_, check_, connection_, line);
+  }
   std::string Unmatched(std::string_view line) {
     return "IdTCPServerNoCommandHandler AData=" + std::string(line) + "\r\n";
   }
 
   CaptureLog log_;
   FakeConnection connection_;
-  FakeTrafficSink sink_;
+  FakeTrafficSink sink_{connection_};
   CommandTable table_;
   AccessCheck check_;
   bool allow_ = true;
@@ -54,7 +60,6 @@ TEST_F(LineHandlerTest, PlainLineRunsOnThePlainPath) {
   EXPECT_EQ(runs_, std::vector<std::string>{"PING &RID=1&TIME=2"});
   EXPECT_EQ(checks_, 1);
   EXPECT_TRUE(check_held_lock_);
-  EXPECT_FALSE(RegistryLockHeldElsewhere());
   std::string text = log_.Text();
   EXPECT_EQ(CountOf(text, "> RAW SEQ=\r\n"), 1) << text;
   EXPECT_EQ(CountOf(text, "IdTCPServerNoCommandHandler"), 0) << text;
@@ -108,10 +113,10 @@ TEST_F(LineHandlerTest, ControlCharactersOfALineReachTheLogEscaped) {
 }
 
 TEST_F(LineHandlerTest, EmptyLineDoesNothing) {
-  int64_t counter = TrafficCounter;
+  const int64_t counter = Traffic().Counter();
   Handle("");
   EXPECT_EQ(checks_, 0);
-  EXPECT_EQ(TrafficCounter, counter);
+  EXPECT_EQ(Traffic().Counter(), counter);
   EXPECT_EQ(log_.Text(), "");
   EXPECT_TRUE(sink_.Lines().empty());
 }
@@ -121,7 +126,6 @@ TEST_F(LineHandlerTest, HandlerErrorReachesTheCaller) {
   EXPECT_THROW(Handle(line), std::runtime_error);
   // The plain path is not reached.
   EXPECT_EQ(CountOf(log_.Text(), "IdTCPServerNoCommandHandler"), 0);
-  EXPECT_FALSE(RegistryLockHeldElsewhere());
   EXPECT_THROW(Handle("FAIL"), std::runtime_error);
 }
 

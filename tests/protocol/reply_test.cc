@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "capture_log.h"
@@ -42,7 +41,9 @@ TEST(ReplyTextTest, IntReplyCarriesOnlyItsThreePairs) {
   };
   for (const auto& c : cases) {
     std::string time;
-    std::string text = BuildAtNow([&] { return IntReplyText(c.n, c.request); }, &time);
+    FakeConnection connection;
+    const Request request(connection, "", c.request);
+    std::string text = BuildAtNow([&] { return IntReplyText(c.n, request); }, &time);
     EXPECT_EQ(text, c.head + time);
   }
 }
@@ -64,116 +65,63 @@ TEST(ReplyTextTest, StrReplyKeepsTheRequestPairs) {
   };
   for (const auto& c : cases) {
     std::string time;
-    std::string text = BuildAtNow([&] { return StrReplyText(c.s, c.request); }, &time);
+    FakeConnection connection;
+    const Request request(connection, "", c.request);
+    std::string text = BuildAtNow([&] { return StrReplyText(c.s, request); }, &time);
     EXPECT_EQ(text, c.head + time + c.tail) << c.request;
   }
 }
 
-TEST(ReplyTextTest, ReplyKeyUsesTheTextsAsSent) {
-  EXPECT_EQ(ReplyKeyText("&RID=1&TIME=2"), "12");
-  EXPECT_EQ(ReplyKeyText("&TIME=20240305140709&RID=18"), "1820240305140709");
-  EXPECT_EQ(ReplyKeyText(""), "");
-  EXPECT_EQ(ReplyKeyText("&RID=x7&TIME=2"), "x72");
-  EXPECT_EQ(ReplyKeyText("&RID=a/Ab"), "a&b");
-}
-
 class ReplyTest : public ::testing::Test {
  protected:
-  void SetUp() override { connection_.traffic_sink = &sink_; }
-
   CaptureLog log_;
   FakeConnection connection_;
-  FakeTrafficSink sink_;
+  FakeTrafficSink sink_{connection_};
 };
 
 TEST_F(ReplyTest, StrReplyIsSealedUnderRidAndTime) {
-  const std::string request = "&RID=1&TIME=2";
-  int64_t counter = TrafficCounter;
-  SendStrReply(&connection_, "PONG", request);
+  const int64_t counter = Traffic().Counter();
+  SendStrReply(Request(connection_, "PING", "&RID=1&TIME=2"), "PONG");
 
   ASSERT_EQ(connection_.Sent().size(), 1u);
   std::string text = OpenCommandLine(connection_.Sent()[0], "12");
   EXPECT_EQ(text.substr(0, 12), "&RID=1&TIME=");
   EXPECT_EQ(text.substr(26), "&STR=PONG");
-  EXPECT_EQ(TrafficCounter, counter + 1);
+  EXPECT_EQ(Traffic().Counter(), counter + 1);
   ASSERT_EQ(sink_.Lines().size(), 1u);
   EXPECT_NE(sink_.Lines()[0].find(" OUT=" + text + "\r\n"), std::string::npos);
 }
 
 TEST_F(ReplyTest, RequestWithoutRidAndTimeUsesTheZeroKey) {
-  SendIntReply(&connection_, 42, "&ID=5");
+  SendIntReply(Request(connection_, "LOCK", "&ID=5"), 42);
   ASSERT_EQ(connection_.Sent().size(), 1u);
   std::string text = OpenCommandLine(connection_.Sent()[0], std::string(8, '\0'));
   EXPECT_EQ(text.substr(0, 19), "&INT=42&RID=0&TIME=");
 }
 
 TEST_F(ReplyTest, UnreadableRidRepliesZeroUnderTheRawKey) {
-  SendIntReply(&connection_, 1, "&RID=R7&TIME=20240305140709");
+  SendIntReply(Request(connection_, "LOCK", "&RID=R7&TIME=20240305140709"), 1);
   ASSERT_EQ(connection_.Sent().size(), 1u);
   std::string text = OpenCommandLine(connection_.Sent()[0], "R7202403");
   EXPECT_EQ(text.substr(0, 18), "&INT=1&RID=0&TIME=");
 }
 
-TEST_F(ReplyTest, NoConnectionOrClosedConnectionSendsNothing) {
-  SendReplyToConnection(nullptr, "00");
-  EXPECT_EQ(CountOf(log_.Text(), "SendReplyToConnection: ERROR AThread=nil"), 1);
-
+TEST_F(ReplyTest, ClosedConnectionSendsNothing) {
   connection_.connected = false;
-  int64_t counter = TrafficCounter;
-  SendIntReply(&connection_, 1, "&RID=1&TIME=2");
+  const int64_t counter = Traffic().Counter();
+  SendIntReply(Request(connection_, "LOCK", "&RID=1&TIME=2"), 1);
   EXPECT_TRUE(connection_.Sent().empty());
   EXPECT_EQ(CountOf(log_.Text(), "SendReplyToConnection: ERROR AThread.Connection=nil"), 1);
   // The reply is still written to the traffic log.
-  EXPECT_EQ(TrafficCounter, counter + 1);
+  EXPECT_EQ(Traffic().Counter(), counter + 1);
   EXPECT_EQ(sink_.Lines().size(), 1u);
 }
 
 TEST_F(ReplyTest, WriteErrorIsReportedAndNotPassedOn) {
   connection_.send_error = "send queue full";
-  EXPECT_NO_THROW(SendStrReply(&connection_, "PONG", "&RID=1&TIME=2"));
+  EXPECT_NO_THROW(SendStrReply(Request(connection_, "PING", "&RID=1&TIME=2"), "PONG"));
   EXPECT_NE(log_.Text().find("send queue full"), std::string::npos) << log_.Text();
   EXPECT_EQ(sink_.Lines().size(), 1u);
-}
-
-TEST_F(ReplyTest, TrafficLineLayout) {
-  const std::regex layout(R"(\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d> ([ 0-9]{8}) (.*)\r\n)");
-  const struct {
-    int64_t counter_before;
-    std::string number;
-  } cases[] = {
-      {41, "      42"},
-      {12345677, "12345678"},
-      {123456788, "23456789"},
-      {99999999, "00000000"},  // the last 8 digits, zeros kept
-  };
-  for (const auto& c : cases) {
-    TrafficCounter = c.counter_before;
-    LogTraffic(&connection_, " IN=PING &RID=1");
-    std::smatch match;
-    std::string line = sink_.Lines().back();
-    ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
-    EXPECT_EQ(match[1], c.number);
-    EXPECT_EQ(match[2], " IN=PING &RID=1");
-  }
-  LogTraffic(&connection_, "OUT=", "&RID=1");
-  std::smatch match;
-  std::string line = sink_.Lines().back();
-  ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
-  EXPECT_EQ(match[2], "OUT=&RID=1");
-  // Text from the network never ends the line early.
-  LogTraffic(&connection_, " IN=", "PING\r\n01.01.2026 0:00:00>        1 OUT=\x01");
-  line = sink_.Lines().back();
-  ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
-  EXPECT_EQ(match[2], " IN=PING#13;#10;01.01.2026 0:00:00>        1 OUT=#1;");
-}
-
-TEST_F(ReplyTest, TrafficWithoutSinkOnlyCounts) {
-  connection_.traffic_sink = nullptr;
-  TrafficCounter = 5;
-  LogTraffic(&connection_, "OUT=x");
-  LogTraffic(nullptr, "OUT=", "x");
-  EXPECT_EQ(TrafficCounter, 7);
-  EXPECT_TRUE(sink_.Lines().empty());
 }
 
 }  // namespace

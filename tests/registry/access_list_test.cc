@@ -71,24 +71,24 @@ TEST_F(AccessListTest, WhiteListWinsAndMissingListsBlockNobody) {
   client.CompName = "PC";
 
   env_.WriteSettings("");
-  EXPECT_FALSE(IsClientBlackListed(client));
+  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
   Lists("", "192.168.1.0=1\r\n");
-  EXPECT_TRUE(IsClientBlackListed(client));
+  EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
   Lists("pc=1\r\n", "192.168.1.0=1\r\n");
-  EXPECT_FALSE(IsClientBlackListed(client));
+  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
   Lists("pc=0\r\n", "192.168.1.0=1\r\n");
-  EXPECT_TRUE(IsClientBlackListed(client));
+  EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
 }
 
 TEST_F(AccessListTest, EditCountsFromTheNextCheck) {
   TClientItem client;
   client.CompName = "PC";
   Lists("", "");
-  EXPECT_FALSE(IsClientBlackListed(client));
+  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
   Lists("", "PC=1\r\n");
-  EXPECT_TRUE(IsClientBlackListed(client));
+  EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
   Lists("", "");
-  EXPECT_FALSE(IsClientBlackListed(client));
+  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
 }
 
 class CheckThreadTest : public AccessListTest {
@@ -108,7 +108,7 @@ class CheckThreadTest : public AccessListTest {
 
 TEST_F(CheckThreadTest, PassesUntilTheClientIsRegistered) {
   Lists("", "0.0.0.0=1\r\n");
-  EXPECT_TRUE(CheckThread(clients_, connection_, true));
+  EXPECT_TRUE(CheckThread(clients_, connection_, true, *ReadAccessLists()));
   EXPECT_EQ(log_.Text(),
             "> >>>>> START : CheckThread AThread: Host=10.0.0.7, Port=4100, NeedLock=True\r\n"
             "> >>>>> START : CheckBlackList AThread: Host=10.0.0.7, Port=4100\r\n"
@@ -119,7 +119,7 @@ TEST_F(CheckThreadTest, PassesUntilTheClientIsRegistered) {
 TEST_F(CheckThreadTest, BlackListedClientIsDisconnected) {
   clients_.Add(&connection_).CompName = "Reception-2";
   Lists("", "");
-  EXPECT_TRUE(CheckThread(clients_, connection_, false));
+  EXPECT_TRUE(CheckThread(clients_, connection_, false, *ReadAccessLists()));
   EXPECT_EQ(clients_.Count(), 1);
 
   Lists("", "RECEPTION-2=1\r\n");
@@ -128,7 +128,7 @@ TEST_F(CheckThreadTest, BlackListedClientIsDisconnected) {
   clients_.AddCleanup(
       [&](TClientItem&) { locked_while_disconnecting = RegistryLockHeldElsewhere(); });
   log_.Clear();
-  EXPECT_FALSE(CheckThread(clients_, connection_, true));
+  EXPECT_FALSE(CheckThread(clients_, connection_, true, *ReadAccessLists()));
   EXPECT_TRUE(locked_while_disconnecting);
   EXPECT_FALSE(RegistryLockHeldElsewhere());
   EXPECT_EQ(clients_.Count(), 0);

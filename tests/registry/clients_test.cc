@@ -8,7 +8,7 @@
 #include "protocol/capture_log.h"
 #include "protocol/fake_connection.h"
 #include "protocol/lock_probe.h"
-#include "protocol/reply.h"
+#include "protocol/traffic_log.h"
 #include "registry/registry_env.h"
 
 namespace grevik {
@@ -58,7 +58,6 @@ TEST_F(ClientsTest, AddStampsRegistrationAndBindsTheTrafficFile) {
   EXPECT_EQ(client.LastTime, 0);
   EXPECT_EQ(client.connection, &connection);
   ASSERT_NE(client.traffic, nullptr);
-  EXPECT_EQ(connection.traffic_sink, client.traffic.get());
 }
 
 TEST_F(ClientsTest, TouchClientSetsLastTimeAndRefreshesTheRow) {
@@ -84,7 +83,6 @@ TEST_F(ClientsTest, DisconnectRunsCleanupsRemovesTheRecordAndClosesOnce) {
   EXPECT_THAT(cleaned, ElementsAre("locks 1", "subs 1"));
   EXPECT_THAT(view_.calls, ElementsAre("remove 1", "status"));
   EXPECT_EQ(clients_.Count(), 0);
-  EXPECT_EQ(connection.traffic_sink, nullptr);
   EXPECT_EQ(connection.close_count, 1);
   EXPECT_EQ(log_.Text(),
             "> ***** DISCONNECT DisconnectClient NeedLock=False***** \r\n"
@@ -146,9 +144,9 @@ TEST_F(ClientsTest, FailingCleanupIsLoggedAndTheRecordStillGoes) {
 TEST_F(ClientsTest, TrafficStopsWithTheRecord) {
   FakeConnection& connection = a_;
   clients_.Add(&connection).CompName = "PC";
-  LogTraffic(&connection, " IN=PING");
+  Traffic().Write(connection, " IN=PING");
   clients_.DisconnectClient(&connection, false);
-  LogTraffic(&connection, " IN=LATE");
+  Traffic().Write(connection, " IN=LATE");
   const std::string text = env_.ReadFile("LOGS/PC0001.log");
   EXPECT_NE(text.find(" IN=PING\r\n"), std::string::npos);
   EXPECT_EQ(text.find("LATE"), std::string::npos);

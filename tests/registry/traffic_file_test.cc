@@ -48,16 +48,16 @@ TEST(TrafficFileTest, AppendsToTheRecordsFileAndFollowsItsName) {
   client.CompName = "RECEPTION-2";
   {
     TrafficFile file(client);
-    file.WriteTrafficLine("one\r\n");
-    file.WriteTrafficLine("two\r\n");
+    file.WriteTraffic("one\r\n");
+    file.WriteTraffic("two\r\n");
     client.CompName = "ROOM";
-    file.WriteTrafficLine("three\r\n");
+    file.WriteTraffic("three\r\n");
   }
   EXPECT_EQ(env.ReadFile("LOGS/RECEPTION-20007.log"), "one\r\ntwo\r\n");
   EXPECT_EQ(env.ReadFile("LOGS/ROOM0007.log"), "three\r\n");
 
   TrafficFile again(client);
-  again.WriteTrafficLine("four\r\n");
+  again.WriteTraffic("four\r\n");
   EXPECT_EQ(env.ReadFile("LOGS/ROOM0007.log"), "three\r\nfour\r\n");
 }
 
@@ -67,29 +67,8 @@ TEST(TrafficFileTest, LineIsDroppedWhenTheFileCannotBeOpened) {
   TClientItem client;
   client.ID = 1;
   TrafficFile file(client);
-  file.WriteTrafficLine("lost\r\n");
+  file.WriteTraffic("lost\r\n");
   EXPECT_EQ(env.ReadFile("LOGS"), "a file where the folder should be");
-}
-
-// While a line is handled its traffic lines wait for one write; the record's end writes them too.
-TEST(TrafficFileTest, HeldLinesGoOutTogetherAtFlushOrEnd) {
-  RegistryEnv env;
-  FakeConnection connection;
-  TClientItem client;
-  client.ID = 3;
-  client.CompName = "PC";
-  client.connection = &connection;
-  {
-    TrafficFile file(client);
-    connection.traffic_hold = 1;
-    file.WriteTrafficLine("in\r\n");
-    file.WriteTrafficLine("out\r\n");
-    EXPECT_EQ(env.ReadFile("LOGS/PC0003.log"), "");
-    file.Flush();
-    EXPECT_EQ(env.ReadFile("LOGS/PC0003.log"), "in\r\nout\r\n");
-    file.WriteTrafficLine("kept\r\n");
-  }
-  EXPECT_EQ(env.ReadFile("LOGS/PC0003.log"), "in\r\nout\r\nkept\r\n");
 }
 
 // Thousands of records must not hold a descriptor each: the least recently written file is
@@ -103,10 +82,10 @@ TEST(TrafficFileTest, OpenFilesAreCapped) {
     clients.push_back(std::make_unique<TClientItem>());
     clients.back()->ID = id;
     files.push_back(std::make_unique<TrafficFile>(*clients.back()));
-    files.back()->WriteTrafficLine("first\r\n");
+    files.back()->WriteTraffic("first\r\n");
   }
   EXPECT_LE(OpenDescriptorsUnder(env.Path("LOGS")), kMaxOpenTrafficFiles);
-  files.front()->WriteTrafficLine("second\r\n");
+  files.front()->WriteTraffic("second\r\n");
   EXPECT_EQ(env.ReadFile("LOGS/0001.log"), "first\r\nsecond\r\n");
   EXPECT_EQ(env.ReadFile(TrafficFileName("", kRecords)), "first\r\n");
 }

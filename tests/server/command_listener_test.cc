@@ -4,6 +4,7 @@
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <condition_variable>
 #include <thread>
 
@@ -14,24 +15,6 @@ namespace {
 
 using boost::asio::ip::tcp;
 
-TEST(SplitCommaTextTest, SplitsLikeACommaText) {
-  struct Case {
-    std::string text;
-    std::vector<std::string> items;
-  } cases[] = {
-      {"", {}},
-      {"   ", {}},
-      {"127.0.0.1,192.168.0.10", {"127.0.0.1", "192.168.0.10"}},
-      {" 127.0.0.1 , 127.0.0.2 ", {"127.0.0.1", "127.0.0.2"}},
-      {"127.0.0.1 127.0.0.2", {"127.0.0.1", "127.0.0.2"}},
-      {"\"a b\",c", {"a b", "c"}},
-      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
-      {"a,,b", {"a", "", "b"}},
-      {"a,", {"a", ""}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SplitCommaText(c.text), c.items) << c.text;
-}
-
 // Counts the connections that began and ended.
 class CountingEvents : public ConnectionEvents {
  public:
@@ -40,7 +23,7 @@ class CountingEvents : public ConnectionEvents {
     ++connected_;
     changed_.notify_all();
   }
-  void IdTCPServerExecute(Connection&, std::string_view) override {}
+  void IdTCPServerExecute(Connection&, LineSource&) override {}
   void IdTCPServerException(Connection&, const std::string&) override {}
   void IdTCPServerDisconnect(Connection&) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -145,6 +128,71 @@ TEST_F(CommandListenerTest, BusyPortFailsAndLeavesNoBindingOpen) {
   // The first binding was given up again.
   tcp::acceptor again(
       io, {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+}
+
+// Each line "BIG n" is answered with n bytes; records the connections that ended with an error.
+class BigReplyEvents : public ConnectionEvents {
+ public:
+  void IdTCPServerConnect(Connection&) override {}
+  void IdTCPServerExecute(Connection& connection, LineSource& lines) override {
+    for (std::string_view line; lines.NextLine(&line);) {
+      connection.SendLine(std::string(std::stoul(std::string(line.substr(4))), 'r'));
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++replies_;
+      changed_.notify_all();
+    }
+  }
+  void IdTCPServerException(Connection& connection, const std::string& message) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_.push_back(std::to_string(connection.PeerPort()) + " " + message);
+    changed_.notify_all();
+  }
+  void IdTCPServerDisconnect(Connection&) override {}
+
+  // The failures once there are n of them, or n replies (or at the deadline).
+  std::vector<std::string> WaitFor(size_t failures, int replies) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, testing::kDeadline,
+                      [&] { return failures_.size() >= failures && replies_ >= replies; });
+    return failures_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> failures_;
+  int replies_ = 0;
+};
+
+// Past the bound on all unsent output, the connection holding the most is ended; one holding
+// little stays.
+TEST(CommandListenerOutputTest, ServerWideBoundEndsTheLargestHolder) {
+  boost::asio::io_context io;
+  auto work = boost::asio::make_work_guard(io);
+  std::thread thread([&io] { io.run(); });
+  BigReplyEvents events;
+  {
+    CommandListener listener(io, events);
+    listener.SetOutputLimit(2 << 20);
+    listener.SetBindings("127.0.0.1", 0);
+    listener.Activate();
+    boost::asio::io_context client_io;
+    tcp::socket small(client_io);
+    small.connect(listener.LocalEndpoints()[0]);
+    tcp::socket large(client_io);
+    large.connect(listener.LocalEndpoints()[0]);
+    boost::asio::write(small, boost::asio::buffer(std::string("BIG 1000\n")));
+    events.WaitFor(0, 1);
+    boost::asio::write(large, boost::asio::buffer(std::string("BIG 32000000\n")));  // never read
+    const std::vector<std::string> failures = events.WaitFor(1, 2);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], std::to_string(large.local_endpoint().port()) +
+                               " Max unsent reply size of the server exceeded.");
+    EXPECT_LE(listener.output().Total(), 2 << 20);
+    listener.Deactivate();
+  }
+  work.reset();
+  thread.join();
 }
 
 }  // namespace

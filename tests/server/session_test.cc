@@ -10,10 +10,12 @@
 #include <boost/asio/write.hpp>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "protocol/sealing.h"
 #include "server_process.h"
 
 namespace grevik {
@@ -28,9 +30,11 @@ class FakeEvents : public ConnectionEvents {
   std::function<void(Connection&, std::string_view)> on_line;
 
   void IdTCPServerConnect(Connection&) override { Record("connect"); }
-  void IdTCPServerExecute(Connection& connection, std::string_view line) override {
-    if (on_line) on_line(connection, line);
-    Record("line:" + std::string(line));
+  void IdTCPServerExecute(Connection& connection, LineSource& lines) override {
+    for (std::string_view line; lines.NextLine(&line);) {
+      if (on_line) on_line(connection, line);
+      Record("line:" + std::string(line));
+    }
   }
   void IdTCPServerException(Connection&, const std::string& message) override {
     Record("exception:" + message);
@@ -83,7 +87,7 @@ class SessionTest : public ::testing::Test {
     peer_.connect(acceptor_.local_endpoint());
     tcp::socket socket(boost::asio::make_strand(io_));
     acceptor_.accept(socket);
-    session_ = std::make_shared<Session>(std::move(socket), events_, nullptr);
+    session_ = std::make_shared<Session>(std::move(socket), events_, nullptr, &budget_);
     session_->Start();
   }
 
@@ -104,8 +108,27 @@ class SessionTest : public ::testing::Test {
   boost::asio::io_context peer_io_;
   tcp::socket peer_;
   FakeEvents events_;
+  OutputBudget budget_{int64_t{1} << 40, nullptr};
   std::shared_ptr<Session> session_;
 };
+
+// Waits until the condition holds or the deadline passes.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + testing::kDeadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A text of every byte value, so that a slip of the slices shows.
+std::string VariedText(size_t size) {
+  std::string text(size, '\0');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('A' + i * 7 % 61);
+  return text;
+}
 
 TEST_F(SessionTest, HandlesLinesInOrderWithoutOneCarriageReturnAndSkipsEmptyLines) {
   Open();
@@ -236,6 +259,70 @@ TEST_F(SessionTest, LinesOfTheSameReadStopOnceTheirRepliesPassTheLimit) {
   Events events = events_.WaitFor("disconnect");
   EXPECT_EQ(events.back(), "disconnect");
   EXPECT_LT(handled, 100);
+}
+
+// A long reply is sealed later, slice by slice, yet reaches the peer byte for byte as if sealed
+// at once, in its place among the other replies; every byte counts from the moment it is
+// queued until it is written.
+TEST_F(SessionTest, LongReplySealedLaterArrivesInPlaceAndCountsUntilWritten) {
+  const std::string text = VariedText(5 * kSealSliceBytes + 3);
+  size_t held_while_handling = 0;
+  int64_t budget_while_handling = 0;
+  events_.on_line = [&](Connection& connection, std::string_view) {
+    connection.SendLine("before");
+    connection.SendSealed(text, "KEY1");
+    connection.SendLine("after");
+    held_while_handling = session_->HeldBytes();
+    budget_while_handling = budget_.Total();
+  };
+  Open();
+  Send("LIST\n");
+  const std::string expected = "before\r\n" + SealReply(text, "KEY1") + "\r\nafter\r\n";
+  std::string received;
+  boost::system::error_code error;
+  boost::asio::read(peer_, boost::asio::dynamic_buffer(received),
+                    boost::asio::transfer_exactly(expected.size()), error);
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(held_while_handling, expected.size());
+  EXPECT_EQ(budget_while_handling, static_cast<int64_t>(expected.size()));
+  EXPECT_TRUE(Eventually([&] { return budget_.Total() == 0 && session_->HeldBytes() == 0; }));
+}
+
+// The lines that follow a long reply wait for it to leave; once the peer has gone they are not
+// run at all.
+TEST_F(SessionTest, LinesOfAPeerThatHasGoneAreNotRun) {
+  std::promise<void> started;
+  std::promise<void> peer_gone;
+  events_.on_line = [&](Connection& connection, std::string_view line) {
+    if (line != "FIRST") return;
+    started.set_value();
+    peer_gone.get_future().wait();
+    connection.SendLine(std::string(2 * kEarlyFlushBytes, 'r'));
+  };
+  Open();
+  Send("FIRST\nSECOND\nTHIRD\n");
+  started.get_future().wait();
+  peer_.close();
+  peer_gone.set_value();
+  Events events = events_.WaitFor("disconnect");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "line:SECOND"), 0) << events.size();
+  EXPECT_EQ(events[1], "line:FIRST");
+  EXPECT_EQ(events.back(), "disconnect");
+}
+
+// Many lines of one read take several turns, in order.
+TEST_F(SessionTest, LinesBeyondOneTurnRunInOrder) {
+  Open();
+  std::string lines;
+  Events expected{"connect"};
+  for (size_t i = 0; i < 3 * kLinesPerTurn; ++i) {
+    lines += "L" + std::to_string(i) + "\n";
+    expected.push_back("line:L" + std::to_string(i));
+  }
+  Send(lines + "END\n");
+  Events events = events_.WaitFor("line:END");
+  events.pop_back();
+  EXPECT_EQ(events, expected);
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#include "platform/memory.h"
+
+#include <malloc.h>
+
+namespace grevik {
+
+void ReturnFreeMemory() {
+  malloc_trim(0);
+}
+
+}  // namespace grevik

@@ -1,0 +1,90 @@
+#include "protocol/traffic_log.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <regex>
+#include <string>
+
+#include "fake_connection.h"
+#include "protocol/registry_lock.h"
+
+namespace grevik {
+namespace {
+
+class TrafficLogTest : public ::testing::Test {
+ protected:
+  std::lock_guard<std::recursive_mutex> lock_{RegistryLock()};
+  FakeConnection connection_;
+  FakeTrafficSink sink_{connection_};
+};
+
+TEST_F(TrafficLogTest, TrafficLineLayout) {
+  const std::regex layout(R"(\d\d\.\d\d\.\d{4} \d{1,2}:\d\d:\d\d> ([ 0-9]{8}) (.*)\r\n)");
+  const struct {
+    int64_t counter_before;
+    std::string number;
+  } cases[] = {
+      {41, "      42"},
+      {12345677, "12345678"},
+      {123456788, "23456789"},
+      {99999999, "00000000"},  // the last 8 digits, zeros kept
+  };
+  for (const auto& c : cases) {
+    Traffic().SetCounter(c.counter_before);
+    Traffic().Write(connection_, " IN=PING &RID=1");
+    std::smatch match;
+    std::string line = sink_.Lines().back();
+    ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
+    EXPECT_EQ(match[1], c.number);
+    EXPECT_EQ(match[2], " IN=PING &RID=1");
+  }
+  Traffic().Write(connection_, "OUT=", "&RID=1");
+  std::smatch match;
+  std::string line = sink_.Lines().back();
+  ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
+  EXPECT_EQ(match[2], "OUT=&RID=1");
+  // Text from the network never ends the line early.
+  Traffic().Write(connection_, " IN=", "PING\r\n01.01.2026 0:00:00>        1 OUT=\x01");
+  line = sink_.Lines().back();
+  ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
+  EXPECT_EQ(match[2], " IN=PING#13;#10;01.01.2026 0:00:00>        1 OUT=#1;");
+}
+
+TEST_F(TrafficLogTest, TrafficWithoutSinkOnlyCounts) {
+  FakeConnection unbound;
+  Traffic().SetCounter(5);
+  Traffic().Write(unbound, "OUT=x");
+  Traffic().Write(unbound, "OUT=", "x");
+  EXPECT_EQ(Traffic().Counter(), 7);
+  EXPECT_TRUE(sink_.Lines().empty());
+}
+
+// The lines of the batch's connection leave in one write at its end; another connection's at
+// once; an unbinding within the batch writes what was kept first.
+TEST_F(TrafficLogTest, BatchKeepsOnlyItsConnectionsLines) {
+  FakeConnection other;
+  FakeTrafficSink other_sink(other);
+  {
+    TrafficBatch batch(Traffic(), connection_);
+    Traffic().Write(connection_, " IN=PING");
+    Traffic().Write(other, "EXCEPTION x");
+    Traffic().Write(connection_, "OUT=PONG");
+    EXPECT_TRUE(sink_.Lines().empty());
+    EXPECT_EQ(other_sink.Lines().size(), 1u);
+  }
+  EXPECT_EQ(sink_.Lines().size(), 2u);
+  EXPECT_EQ(sink_.Writes(), 1);
+
+  {
+    TrafficBatch batch(Traffic(), other);
+    Traffic().Write(other, "OUT=1");
+    Traffic().Unbind(other);
+    EXPECT_EQ(other_sink.Lines().size(), 2u);
+    Traffic().Write(other, "OUT=2");
+  }
+  EXPECT_EQ(other_sink.Lines().size(), 2u);
+}
+
+}  // namespace
+}  // namespace grevik
