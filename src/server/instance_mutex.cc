@@ -17,7 +17,7 @@ constexpr char kDefaultMutexName[] = "Global\\PellaroTavrin";
 constexpr int kCaptureWaitMs = 3000;
 constexpr int kExitInstanceRunning = 999;
 
-std::vector<std::string>& CommandLine() {
+std::vector<std::string>& Arguments() {
   static std::vector<std::string> args;
   return args;
 }
@@ -36,11 +36,11 @@ bool Refuse(bool end_on_failure) {
 }  // namespace
 
 void SetCommandLine(std::vector<std::string> args) {
-  CommandLine() = std::move(args);
+  Arguments() = std::move(args);
 }
 
-const std::vector<std::string>& CommandLineArgs() {
-  return CommandLine();
+const std::vector<std::string>& CommandLine() {
+  return Arguments();
 }
 
 bool FindCmdLineSwitch(std::string_view word) {

@@ -30,7 +30,7 @@ class TSimpleMutex {
 
 // The program's arguments after the program name, for the switch tests.
 void SetCommandLine(std::vector<std::string> args);
-const std::vector<std::string>& CommandLineArgs();
+const std::vector<std::string>& CommandLine();
 // Whether an argument is "-", "/" or "\" followed by word, letter case ignored.
 bool FindCmdLineSwitch(std::string_view word);
 

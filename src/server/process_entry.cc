@@ -82,7 +82,7 @@ void RunWindowless(OperatorView& view) {
   } catch (const std::exception& e) {
     ReportException("FormCreate", &e);
   }
-  SaveLanguageWhenAsked(CommandLineArgs());
+  SaveLanguageWhenAsked(CommandLine());
   stop_requested.get_future().wait();
   form.FormDestroy();
 
