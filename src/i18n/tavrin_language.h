@@ -34,7 +34,6 @@ class TTavrinLanguage {
   void SaveLanguage();
 
   const std::string& CurrentLanguage() const { return language_; }
-  const TResStrings& Texts() const { return table_; }
 
  private:
   std::string folder_;
