@@ -80,7 +80,8 @@ class RawConnection {
 // Latencies in milliseconds.
 struct Latencies {
   std::vector<double> ms;
-  std::string Text() const;  // "p50 / p99", "-" when empty, ">" marks timeouts
+  // "p50 / p99", "-" when empty, ">" marks timeouts, " (n=3)" counts few samples.
+  std::string Text() const;
   bool timed_out = false;
 };
 
@@ -99,9 +100,10 @@ class Probe {
   const Latencies& Locks(Phase phase) const { return locks_[phase]; }
   int64_t PeakResident(Phase phase) const { return peak_[phase]; }
   int64_t LastResident() const { return last_resident_; }
-  // Seconds after the after phase began until PING stayed under 5 ms; negative: never.
+  // Seconds after the after phase began from which PING stayed under 5 ms; negative: never.
   double PingSettled() const;
-  // Seconds after the after phase began until resident memory was under bytes; negative: never.
+  // Seconds after the after phase began from which resident memory stayed under bytes;
+  // negative: never.
   double ResidentUnder(int64_t bytes) const;
   // Ends both threads; the figures stay.
   void Stop();

@@ -34,10 +34,11 @@ double Since(Clock::time_point start) {
 
 std::string Latencies::Text() const {
   if (ms.empty()) return timed_out ? "timeout" : "-";
+  constexpr size_t kFew = 20;
   char text[64];
   std::snprintf(text, sizeof text, "%.1f / %s%.1f", Percentile(ms, 0.5), timed_out ? ">" : "",
                 Percentile(ms, 0.99));
-  return text;
+  return ms.size() < kFew ? text + (" (n=" + std::to_string(ms.size()) + ")") : text;
 }
 
 Probe::Probe(ServerProcess& server) : server_(server) {
@@ -124,10 +125,12 @@ double Probe::PingSettled() const {
 
 double Probe::ResidentUnder(int64_t bytes) const {
   std::lock_guard hold(mutex_);
+  if (after_resident_.empty() || after_resident_.back().second >= bytes) return -1;
+  double under = 0;
   for (const auto& [at, resident] : after_resident_) {
-    if (resident > 0 && resident < bytes) return at;
+    if (resident >= bytes) under = at;
   }
-  return -1;
+  return under;
 }
 
 }  // namespace grevik::hostile
