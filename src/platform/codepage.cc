@@ -19,30 +19,45 @@ size_t SkipLength(const char* p, size_t left) {
   return n;
 }
 
-}  // namespace
-
-std::string Cp1251OfUtf8(std::string_view utf8) {
+// Converts text with iconv; where a character does not convert, skip(p, left) bytes of the
+// input become one "?". capacity bounds the output.
+template <typename Skip>
+std::string Recode(const char* to, const char* from, std::string_view text, size_t capacity,
+                   Skip skip) {
   std::string out;
   // An iconv descriptor keeps state, so each call gets its own: no sharing between threads.
-  iconv_t cd = iconv_open("CP1251", "UTF-8");
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-  out.resize(utf8.size());  // never longer than its UTF-8 source
-  char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
+  out.resize(capacity);
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
   char* dst = out.data();
   size_t dst_left = out.size();
   while (in_left > 0) {
     if (iconv(cd, &in, &in_left, &dst, &dst_left) != static_cast<size_t>(-1)) break;
     if (errno != EILSEQ && errno != EINVAL) break;
-    size_t skip = SkipLength(in, in_left);
-    in += skip;
-    in_left -= skip;
+    size_t n = skip(in, in_left);
+    in += n;
+    in_left -= n;
     *dst++ = '?';
     --dst_left;
   }
   iconv_close(cd);
   out.resize(out.size() - dst_left);
   return out;
+}
+
+}  // namespace
+
+std::string Cp1251OfUtf8(std::string_view utf8) {
+  // Never longer than its UTF-8 source.
+  return Recode("CP1251", "UTF-8", utf8, utf8.size(), SkipLength);
+}
+
+std::string Utf8OfCp1251(std::string_view cp1251) {
+  // Every character takes at most three UTF-8 bytes; the one undefined byte is skipped alone.
+  return Recode("UTF-8", "CP1251", cp1251, cp1251.size() * 3,
+                [](const char*, size_t) { return size_t{1}; });
 }
 
 }  // namespace grevik

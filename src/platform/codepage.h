@@ -10,4 +10,7 @@ namespace grevik {
 // becomes "?".
 std::string Cp1251OfUtf8(std::string_view utf8);
 
+// Windows-1251 to UTF-8; the one byte the code page leaves undefined (0x98) becomes "?".
+std::string Utf8OfCp1251(std::string_view cp1251);
+
 }  // namespace grevik

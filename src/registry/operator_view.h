@@ -5,6 +5,7 @@
 
 namespace grevik {
 
+class FormComponent;
 class TClientItem;
 
 class OperatorView {
@@ -14,6 +15,8 @@ class OperatorView {
   virtual void RemoveClientRow(const TClientItem& client) = 0;
   virtual void UpdateStatusBar() = 0;
   virtual void UpdateListBox(int index, const TClientItem& client, bool is_list_index) = 0;
+  // The window the language file translates; none without a window.
+  virtual FormComponent* TranslatableForm() { return nullptr; }
 };
 
 class NullOperatorView : public OperatorView {

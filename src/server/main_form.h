@@ -43,6 +43,10 @@ class TForm1 : public ConnectionEvents {
   // run it.
   void FormDestroy();
 
+  // The tables the operator window shows.
+  const TClients& clients() const { return clients_; }
+  const TLocks& locks() const { return locks_; }
+
   void IdTCPServerConnect(Connection& connection) override;
   void RunLines(Connection& connection, const std::function<void()>& lines) override;
   void IdTCPServerExecute(Connection& connection, std::string_view line) override;

@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -21,6 +22,9 @@
 #include "support/date_time.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
+#ifdef GREVIK_WITH_WINDOW
+#include "ui/desktop_window.h"
+#endif
 
 namespace grevik {
 
@@ -64,13 +68,16 @@ void RunPool(boost::asio::io_context& io) {
   }
 }
 
-// Serves until SIGINT or SIGTERM, then stops the main object while the pool still runs.
-void RunWindowless(OperatorView& view) {
+// Serves while run (on this thread) runs; SIGINT and SIGTERM call stop, which must end run.
+// Then stops the main object while the pool still runs.
+void RunServer(OperatorView& view, const std::function<void(TForm1&)>& run,
+               const std::function<void()>& stop) {
   boost::asio::io_context io;
   auto work = boost::asio::make_work_guard(io);
-  std::promise<void> stop_requested;
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&](const boost::system::error_code&, int) { stop_requested.set_value(); });
+  signals.async_wait([&](const boost::system::error_code& error, int) {
+    if (!error) stop();
+  });
 
   std::vector<std::thread> pool(std::max(2u, std::thread::hardware_concurrency()));
   for (std::thread& thread : pool) thread = std::thread(RunPool, std::ref(io));
@@ -81,11 +88,36 @@ void RunWindowless(OperatorView& view) {
   } catch (const std::exception& e) {
     ReportException("FormCreate", &e);
   }
-  stop_requested.get_future().wait();
+  run(form);
   form.FormDestroy();
 
   io.stop();
   for (std::thread& thread : pool) thread.join();
+}
+
+void RunWindowless(OperatorView& view) {
+  std::promise<void> stop_requested;
+  RunServer(
+      view, [&](TForm1&) { stop_requested.get_future().wait(); },
+      [&] { stop_requested.set_value(); });
+}
+
+// The window's event loop on this thread; closing the program ends it, and so does a signal.
+// False when no display could be opened.
+bool RunWithWindow(int argc, char** argv) {
+#ifdef GREVIK_WITH_WINDOW
+  DesktopWindow window(argc, argv);
+  if (!window.Opened()) return false;
+  RunServer(
+      window.view(), [&](TForm1& form) { window.Run(form.clients(), form.locks()); },
+      [&] { window.Quit(); });
+  return true;
+#else
+  (void)argc;
+  (void)argv;
+  LogNote("BUILT WITHOUT WINDOW: RUNNING WITHOUT WINDOW ");
+  return false;
+#endif
 }
 
 }  // namespace
@@ -105,8 +137,10 @@ int ProcessMain(int argc, char** argv) {
   // Without an installed service every start is a desktop start.
   LogNote("IS DESKTOP ");
   if (!HasDisplay()) LogNote("NO DISPLAY: RUNNING WITHOUT WINDOW ");
-  NullOperatorView view;
-  RunWindowless(view);
+  if (!HasDisplay() || !RunWithWindow(argc, argv)) {
+    NullOperatorView view;
+    RunWindowless(view);
+  }
 
   ReleaseInstanceMutex();
   FreeGlobalLog();
