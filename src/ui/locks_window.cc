@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/report_list.h"
 
@@ -56,6 +57,11 @@ void LocksWindow::SetRows(const std::vector<LockRowTexts>& rows) {
     items.append(row);
   }
   list_->addTopLevelItems(items);
+  // A column never narrower than designed, and wide enough for its texts in this font.
+  for (int column = 0; column < kLockColumnCount; ++column) {
+    list_->resizeColumnToContents(column);
+    list_->setColumnWidth(column, std::max(kLockColumns[column].width, list_->columnWidth(column)));
+  }
 }
 
 void LocksWindow::SpeedForm1Deactivate() {

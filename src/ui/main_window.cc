@@ -74,6 +74,7 @@ MainWindow::MainWindow() {
   // No system menu and no minimise, maximise or close buttons: the window closes from within.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowIcon(ProgramIcon());
+  setFont(QFont("Arial", 8));
   resize(1123, 590);
 
   auto* central = new QWidget(this);
@@ -172,7 +173,8 @@ void MainWindow::BuildStatusBar() {
   status_bar_->setObjectName("StatusBar1");
   for (const Panel& spec : kPanels) {
     auto* panel = new QLabel(status_bar_);
-    panel->setFixedWidth(spec.width);
+    // Wider when a translation or the font needs it.
+    panel->setMinimumWidth(spec.width);
     panel->setAlignment(spec.alignment);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     status_bar_->addWidget(panel);

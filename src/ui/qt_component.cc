@@ -219,7 +219,7 @@ bool QtComponent::SetItemProperty(std::string_view list, int index, std::string_
     if (tree) {
       tree->setColumnWidth(index, *width);
     } else {
-      panel->setFixedWidth(*width);
+      panel->setMinimumWidth(*width);
     }
     return true;
   }
