@@ -1,7 +1,7 @@
 // The maintenance cycle with 1,000 registered clients and the operator window shown. The
 // maintenance thread's share is the cycle with the window against the same cycle without one
-// (the difference is what the window's view calls cost it); the window thread's share is
-// applying one cycle's updates to the list. Without a connection list file.
+// (the difference is what the window's view calls cost it, also measured alone); the window
+// thread's share is applying one cycle's updates to the list. Without a connection list file.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -68,35 +68,55 @@ void BM_CycleWithoutWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_CycleWithoutWindow)->Unit(benchmark::kMillisecond);
 
+// The window shown over a server of kClients clients.
+struct ShownWindow {
+  ShownWindow() {
+    window.show();
+    window.Attach(&server.clients, &server.locks);
+  }
+  ~ShownWindow() { window.Attach(nullptr, nullptr); }
+
+  MainWindow window;
+  CycleServer server{window.view()};
+};
+
 void BM_CycleWithWindow(benchmark::State& state) {
   Prepare();
-  MainWindow window;
-  window.show();
-  CycleServer server(window.view());
-  window.Attach(&server.clients, &server.locks);
+  ShownWindow shown;
   for (auto _ : state) {
-    server.cycle.UpdateClients(true);
+    shown.server.cycle.UpdateClients(true);
     state.PauseTiming();
-    window.ApplyUpdates();
+    shown.window.ApplyUpdates();
     state.ResumeTiming();
   }
-  window.Attach(nullptr, nullptr);
 }
 BENCHMARK(BM_CycleWithWindow)->Unit(benchmark::kMillisecond);
 
+// Only the view calls of one cycle, as the maintenance thread makes them.
+void BM_ViewCallsOfOneCycle(benchmark::State& state) {
+  Prepare();
+  ShownWindow shown;
+  OperatorView& view = shown.window.view();
+  for (auto _ : state) {
+    for (int i = kClients - 1; i >= 0; --i) {
+      view.UpdateListBox(i, shown.server.clients.Item(i), false);
+    }
+    state.PauseTiming();
+    shown.window.ApplyUpdates();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ViewCallsOfOneCycle)->Unit(benchmark::kMillisecond);
+
 void BM_WindowAppliesOneCycle(benchmark::State& state) {
   Prepare();
-  MainWindow window;
-  window.show();
-  CycleServer server(window.view());
-  window.Attach(&server.clients, &server.locks);
+  ShownWindow shown;
   for (auto _ : state) {
     state.PauseTiming();
-    server.cycle.UpdateClients(true);
+    shown.server.cycle.UpdateClients(true);
     state.ResumeTiming();
-    window.ApplyUpdates();
+    shown.window.ApplyUpdates();
   }
-  window.Attach(nullptr, nullptr);
 }
 BENCHMARK(BM_WindowAppliesOneCycle)->Unit(benchmark::kMillisecond);
 

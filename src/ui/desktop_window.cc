@@ -1,20 +1,25 @@
 #include "ui/desktop_window.h"
 
 #include <QApplication>
-#include <cstdlib>
 
 #include "log/log.h"
+#include "platform/program_file.h"
 #include "ui/main_window.h"
 
 namespace grevik {
 
-DesktopWindow::DesktopWindow(int argc, char** argv) : argc_(argc) {
-  // Qt ends the process when the display cannot be opened; falling back to no display
-  // lets the server run windowless instead.
-  const bool platform_chosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
-  if (!platform_chosen) setenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen", 1);
-  app_ = std::make_unique<QApplication>(argc_, argv);
-  if (!platform_chosen) unsetenv("QT_QPA_PLATFORM");
+DesktopWindow::DesktopWindow(int argc, char** argv) : args_(argv, argv + argc) {
+  // Qt ends the process when the display cannot be opened; falling back to no display lets
+  // the server run windowless instead. A platform the user chose is left alone.
+  const bool platform_chosen = EnvironmentHas("QT_QPA_PLATFORM");
+  if (!platform_chosen) {
+    args_.push_back("-platform");
+    args_.push_back("xcb;wayland;offscreen");
+  }
+  for (std::string& arg : args_) argv_.push_back(arg.data());
+  argv_.push_back(nullptr);
+  argc_ = static_cast<int>(args_.size());
+  app_ = std::make_unique<QApplication>(argc_, argv_.data());
   if (!platform_chosen && QGuiApplication::platformName() == "offscreen") {
     LogNote("DISPLAY NOT REACHABLE: RUNNING WITHOUT WINDOW ");
     return;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "locks/locks.h"
 #include "registry/clients.h"
@@ -33,7 +35,10 @@ class DesktopWindow {
   void Quit();
 
  private:
-  int argc_;
+  // The command line Qt is given; it keeps pointers into it for the application's life.
+  std::vector<std::string> args_;
+  std::vector<char*> argv_;
+  int argc_ = 0;
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<MainWindow> window_;
 };
