@@ -232,8 +232,8 @@ void MainWindow::UpdateListBox(const ViewUpdate& update, bool is_list_index) {
   }
 }
 
-bool MainWindow::InternalUpdateListBox(const ViewUpdate& update, bool is_list_index) {
-  if (!isVisible()) return false;
+void MainWindow::InternalUpdateListBox(const ViewUpdate& update, bool is_list_index) {
+  if (!isVisible()) return;
   QTreeWidgetItem* row = nullptr;
   if (auto it = rows_.find(update.client_id); it != rows_.end()) row = it->second;
   if (!row && !is_list_index) {
@@ -247,10 +247,9 @@ bool MainWindow::InternalUpdateListBox(const ViewUpdate& update, bool is_list_in
     LogDebug(SafeFormat(">>>>> CALL UpdateListBox Step1: AIndex=%d; IsListIndex=%s", index,
                         BoolText(is_list_index)));
   }
-  if (!row) return false;
+  if (!row) return;
   SetRowCells(*row, update.cells);
   if (trace) LogDebug(SafeFormat(">>>>> EXIT UpdateListBox : AIndex=%d", index));
-  return true;
 }
 
 void MainWindow::RemoveClientRow(int32_t client_id) {
@@ -260,6 +259,7 @@ void MainWindow::RemoveClientRow(int32_t client_id) {
   rows_.erase(it);
 }
 
+// A short hold on the window's thread; the server's threads never wait for the window.
 int MainWindow::ClientCount() const {
   if (!clients_) return 0;
   std::lock_guard lock(RegistryLock());

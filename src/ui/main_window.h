@@ -76,8 +76,8 @@ class MainWindow : public QMainWindow {
   void BuildSpeedBar();
   void BuildPopupMenu();
   void BuildStatusBar();
-  // InternalUpdateListBox for one update; false when it found no row to write.
-  bool InternalUpdateListBox(const ViewUpdate& update, bool is_list_index);
+  // Writes the update's row, appending it first unless is_list_index; nothing while hidden.
+  void InternalUpdateListBox(const ViewUpdate& update, bool is_list_index);
   void UpdateListBox(const ViewUpdate& update, bool is_list_index);
   void RemoveClientRow(int32_t client_id);
   int ClientCount() const;
