@@ -3,13 +3,15 @@
 
 JOBS ?= $(shell nproc)
 PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev libsystemd-dev \
-           libgtest-dev libgmock-dev libbenchmark-dev libedit-dev chromium
+           libgtest-dev libgmock-dev libbenchmark-dev libedit-dev chromium qt6-base-dev
 # Only `make bench` needs these (Redis for comparison, hiredis for the load generator).
 BENCH_PACKAGES = redis-server libhiredis-dev
 FUZZ_PACKAGES = clang
+# `make screenshots` runs the window on a virtual display.
+SCREENSHOT_PACKAGES = xvfb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan run test bench soak hostile fuzz clean
+.PHONY: all deps build build-asan run test bench soak hostile fuzz screenshots clean
 
 all: build
 
@@ -69,6 +71,11 @@ fuzz: deps
 	    -DGREVIK_TESTS=OFF -DGREVIK_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) sh fuzz/run_fuzz.sh build-fuzz
+
+# Pictures of the operator window (Xvfb) in docs/screenshots/.
+screenshots: deps build/CMakeCache.txt
+	@sh tools/ensure-packages.sh $(SCREENSHOT_PACKAGES)
+	JOBS=$(JOBS) bash tools/screenshots/run_screenshots.sh
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz

@@ -5,6 +5,7 @@
 
 namespace grevik {
 
+class FormComponent;
 class TClientItem;
 class FormComponent;
 

@@ -54,6 +54,9 @@ class TForm1 : public ConnectionEvents {
   // Called after each maintenance cycle with the number of clients, on the maintenance thread
   // with RegistryLock held: must not block. Set before FormCreate.
   std::function<void(int clients)> AfterMaintenance;
+  // The tables the operator window shows.
+  const TClients& clients() const { return clients_; }
+  const TLocks& locks() const { return locks_; }
 
   void IdTCPServerConnect(Connection& connection) override;
   void IdTCPServerExecute(Connection& connection, LineSource& lines) override;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "i18n/tavrin_language.h"
@@ -27,6 +28,9 @@
 #include "support/safe_format.h"
 #include "support/settings.h"
 #include "support/version.h"
+#ifdef GREVIK_WITH_WINDOW
+#include "ui/desktop_window.h"
+#endif
 
 namespace grevik {
 
@@ -86,10 +90,38 @@ int RunWindowless() {
   return 0;
 }
 
-int RunDesktop() {
+// The window's event loop on this thread until the operator closes the program or a signal
+// asks for the stop. False when no display could be opened.
+bool RunWithWindow(int argc, char** argv) {
+#ifdef GREVIK_WITH_WINDOW
+  DesktopWindow window(argc, argv);
+  if (!window.Opened()) return false;
+  ServerRun run(window.view());
+  const std::string error = run.Create();
+  PrintStartBanner(run.form(), error);
+  SaveLanguageWhenAsked(CommandLine());
+  std::thread stopper([&] {
+    run.WaitForStop();
+    window.Quit();
+  });
+  window.Run(run.form().clients(), run.form().locks());
+  run.RequestStop();  // closed by the operator: the stopper has nothing left to wait for
+  stopper.join();
+  run.Destroy();
+  return true;
+#else
+  (void)argc;
+  (void)argv;
+  LogNote("BUILT WITHOUT WINDOW: RUNNING WITHOUT WINDOW ");
+  return false;
+#endif
+}
+
+int RunDesktop(int argc, char** argv) {
   LogNote("IS DESKTOP ");
   SetServiceMode(false);
   if (!HasDisplay()) LogNote("NO DISPLAY: RUNNING WITHOUT WINDOW ");
+  if (HasDisplay() && RunWithWindow(argc, argv)) return 0;
   return RunWindowless();
 }
 
@@ -128,14 +160,14 @@ int RunService() {
   return 0;
 }
 
-int RunStartMode() {
+int RunStartMode(int argc, char** argv) {
   const std::string service_name = ReadServiceName();
   const StartMode mode = DecideStartMode(service_name);
   if (mode != StartMode::kDesktop && mode != StartMode::kServiceRun) {
     return RunServiceCommand(mode, service_name);
   }
   CaptureInstanceMutex(InstanceMutexName(Now()), true);
-  return mode == StartMode::kDesktop ? RunDesktop() : RunService();
+  return mode == StartMode::kDesktop ? RunDesktop(argc, argv) : RunService();
 }
 
 }  // namespace
@@ -153,7 +185,7 @@ int ProcessMain(int argc, char** argv) {
 
   int exit_code = kExitFailed;
   try {
-    exit_code = RunStartMode();
+    exit_code = RunStartMode(argc, argv);
   } catch (const std::exception& e) {
     PrintError(ReportException("ProcessMain", &e));
   }

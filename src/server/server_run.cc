@@ -45,7 +45,7 @@ void ServerRun::WaitForSignal() {
       LogNote("SIGHUP received: ignored ");
       return WaitForSignal();
     }
-    stop_requested_.set_value();
+    RequestStop();
   });
 }
 
@@ -57,6 +57,10 @@ std::string ServerRun::Create() {
     ReportException("FormCreate", &e);
     return e.what();
   }
+}
+
+void ServerRun::RequestStop() {
+  std::call_once(stop_once_, [this] { stop_requested_.set_value(); });
 }
 
 void ServerRun::WaitForStop() {

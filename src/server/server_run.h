@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +29,10 @@ class ServerRun {
   // FormCreate. Its error is reported to the log and returned; empty when the command listener
   // is active. After an error the process runs on without listeners.
   std::string Create();
-  // Blocks until SIGINT or SIGTERM (at once when one came already).
+  // Blocks until SIGINT, SIGTERM or RequestStop (at once when one came already).
   void WaitForStop();
+  // Asks for the stop as the signals do; later requests are no-ops.
+  void RequestStop();
   // FormDestroy.
   void Destroy();
 
@@ -43,6 +46,7 @@ class ServerRun {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   boost::asio::signal_set signals_;
   std::promise<void> stop_requested_;
+  std::once_flag stop_once_;
   std::vector<std::thread> pool_;
   TForm1 form_;
 };

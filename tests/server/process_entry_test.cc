@@ -2,7 +2,11 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "client/grevik_client.h"
 #include "server_process.h"
 
 namespace grevik {
@@ -75,6 +79,55 @@ TEST(ProcessEntryTest, RunsOnWithoutListenerWhenThePortIsTaken) {
   EXPECT_EQ(server.FileText("stdout.txt").find("Ready"), std::string::npos);
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_NE(server.FileText(kServerLog).find("LOGGING SESSION FINISHED"), std::string::npos);
+}
+
+// Sets environment variables for one scope (the launched server inherits them).
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (auto [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name, value, 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (auto& [name, old] : saved_) {
+      if (old) {
+        setenv(name.c_str(), old->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A window that refuses to close while clients are registered must not keep the
+// administrator's stop from ending the program.
+TEST(ProcessEntryTest, WithTheWindowSigtermEndsTheRunWhileAClientIsRegistered) {
+  ScopedEnvironment display({{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "offscreen"}});
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  GrevikClient client;
+  client.Connect("127.0.0.1", server.port());
+  ASSERT_TRUE(client.Request("HELO", "VERSION=2.3&COMPUTE=DESK-A&USER=anna", true));
+  EXPECT_EQ(server.Stop(), 0);
+  const std::string log = server.FileText(kServerLog);
+  EXPECT_EQ(log.find("RUNNING WITHOUT WINDOW"), std::string::npos) << log;
+  EXPECT_NE(log.find("LOGGING SESSION FINISHED"), std::string::npos) << log;
+}
+
+TEST(ProcessEntryTest, ADisplayThatCannotBeOpenedLeavesTheServerWindowless) {
+  ScopedEnvironment display({{"DISPLAY", ":65000"}});
+  unsetenv("QT_QPA_PLATFORM");
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  EXPECT_TRUE(server.WaitForText(kServerLog, "Server starting OK ..."));
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_NE(server.FileText(kServerLog).find("RUNNING WITHOUT WINDOW"), std::string::npos);
 }
 
 }  // namespace

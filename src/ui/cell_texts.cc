@@ -1,0 +1,70 @@
+#include "ui/cell_texts.h"
+
+#include "registry/client_text.h"
+
+namespace grevik {
+
+namespace {
+
+void AppendTwoDigits(std::string& text, int value) {
+  text += static_cast<char>('0' + value / 10 % 10);
+  text += static_cast<char>('0' + value % 10);
+}
+
+// "hh:nn" of the value's time of day, seconds appended on request.
+std::string TimeOfDayText(TDateTime value, bool with_seconds) {
+  int year, month, day, hour, minute, second, millisecond;
+  DecodeDateTime(value, &year, &month, &day, &hour, &minute, &second, &millisecond);
+  std::string text;
+  AppendTwoDigits(text, hour);
+  text += ':';
+  AppendTwoDigits(text, minute);
+  if (with_seconds) {
+    text += ':';
+    AppendTwoDigits(text, second);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ListDateTimeText(TDateTime value, bool with_seconds) {
+  return FormatShortDate(value) + ' ' + TimeOfDayText(value, with_seconds);
+}
+
+ClientRowTexts ClientRowCells(const TClientItem& client) {
+  return {std::to_string(client.ID),
+          client.CompName,
+          client.Login,
+          std::to_string(client.Project),
+          ModuleListText(client.Module),
+          ListDateTimeText(client.RegTime, false),
+          ListDateTimeText(client.LastTime, false),
+          ClientPeerIP(client),
+          std::to_string(client.connection ? client.connection->PeerPort() : 0)};
+}
+
+LockRowTexts LockRowCells(const TLockItem& lock) {
+  return {std::to_string(lock.Client ? lock.Client->ID : 0),
+          std::to_string(lock.ID),
+          std::to_string(lock.Schema),
+          std::to_string(lock.Ref1),
+          std::to_string(lock.Ref2),
+          ListDateTimeText(lock.RegDate, true),
+          lock.UpdDate == 0 ? std::string() : ListDateTimeText(lock.UpdDate, true),
+          lock.SessionID};
+}
+
+std::string StartPanelText(TDateTime start) {
+  return ListDateTimeText(start, false);
+}
+
+std::string RunningPanelText(TDateTime now, TDateTime start) {
+  return TimeOfDayText(now - start, false);
+}
+
+std::string ClientsPanelText(int count) {
+  return std::to_string(count) + " clients";
+}
+
+}  // namespace grevik
