@@ -3,9 +3,9 @@
 
 JOBS ?= $(shell nproc)
 PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev \
-           libgtest-dev libgmock-dev libbenchmark-dev
-# Only `make bench` needs these (Redis for comparison, hiredis for the load generator).
-BENCH_PACKAGES = redis-server libhiredis-dev
+           libgtest-dev libgmock-dev libbenchmark-dev libhiredis-dev
+# Only `make bench` needs Redis, for comparison.
+BENCH_PACKAGES = redis-server
 FUZZ_PACKAGES = clang
 FUZZ_SECONDS ?= 60
 

@@ -197,7 +197,7 @@ void aTLogFile::SwitchFile(TDateTime now) {
 void aTLogFile::WriteRaw(std::string_view text) {
   if (!file_) return;
   constexpr size_t kMaxHeld = 64 * 1024;
-  if (batch_writes_ && InBatch() && file_.use_count() == 1 &&
+  if (batch_writes_ && !direct_write_ && InBatch() && file_.use_count() == 1 &&
       held_.size() + text.size() <= kMaxHeld) {
     held_ += text;
     return;

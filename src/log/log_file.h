@@ -36,7 +36,8 @@ class aTLogFile : public aTLog {
   bool IsOpen() const;
 
   // Lets LogBatch keep lines back (only while no other log shares the file, so lines of the
-  // two cannot change places).
+  // two cannot change places, and never with DirectWrite: a line is then on disk when the
+  // request is answered).
   void SetBatchWrites(bool on) { batch_writes_ = on; }
   void WriteHeld() override;
 

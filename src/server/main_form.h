@@ -24,9 +24,9 @@
 #include "registry/operator_view.h"
 #include "registry/registry_commands.h"
 #include "server/command_listener.h"
+#include "server/maintenance_cycle.h"
 #include "server/session.h"
 #include "server/timer_thread.h"
-#include "server/update_clients.h"
 
 namespace grevik {
 
@@ -73,7 +73,7 @@ class TForm1 : public ConnectionEvents {
   NotifyAllCommands notify_all_commands_;
   CommandTable commands_;
   CommandListener listener_;
-  THttpServer http_;
+  HttpServer http_;
   std::unique_ptr<MaintenanceCycle> maintenance_;  // made once the SERVER settings are read
   TTimerThread timer_thread_;
   // The paced connection list export's timer; used on its strand only.
