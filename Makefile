@@ -3,9 +3,10 @@
 
 JOBS ?= $(shell nproc)
 PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev libsystemd-dev \
-           libgtest-dev libgmock-dev libbenchmark-dev libedit-dev chromium qt6-base-dev
-# Only `make bench` needs these (Redis for comparison, hiredis for the load generator).
-BENCH_PACKAGES = redis-server libhiredis-dev
+           libgtest-dev libgmock-dev libbenchmark-dev libedit-dev libhiredis-dev chromium \
+           qt6-base-dev
+# Only `make bench` needs Redis, for comparison.
+BENCH_PACKAGES = redis-server
 FUZZ_PACKAGES = clang
 # `make screenshots` runs the window on a virtual display.
 SCREENSHOT_PACKAGES = xvfb

@@ -2,7 +2,7 @@
 # `make bench`: Grevik (quiet logging and the sample settings) against Redis under the same
 # load (grevik-loadgen at 1, 50 and 500 connections, lock and ping workloads), one table of
 # figures and ratios, then the micro-benchmarks. Everything it starts is stopped on exit.
-# Needs redis-server and libhiredis-dev, which `make bench` installs.
+# Needs redis-server, which `make bench` installs.
 # Overridable: BENCH_SECONDS (per run, default 10), BENCH_MIN_TIME (micro-benchmarks, 0.05),
 # BENCH_CONNECTIONS ("1 50 500"), BENCH_WORKLOADS ("lock ping"), BUILD_DIR (build-bench).
 set -euo pipefail
@@ -17,7 +17,7 @@ jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGREVIK_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target all grevik-loadgen
-[ -x "$build/grevik-loadgen" ] || { echo "grevik-loadgen was not built (hiredis?)" >&2; exit 1; }
+[ -x "$build/grevik-loadgen" ] || { echo "grevik-loadgen was not built" >&2; exit 1; }
 
 # Every connection is a socket at both ends, plus the server's own files.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true

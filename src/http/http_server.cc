@@ -21,9 +21,9 @@ using boost::system::error_code;
 
 // The listening socket and its accept loop. Pending handlers keep it alive; the mutex keeps
 // the accept loop and Close from touching the acceptor at the same time.
-class THttpListener : public std::enable_shared_from_this<THttpListener> {
+class HttpListener : public std::enable_shared_from_this<HttpListener> {
  public:
-  THttpListener(boost::asio::io_context& io, std::shared_ptr<THttpSite> site)
+  HttpListener(boost::asio::io_context& io, std::shared_ptr<HttpSite> site)
       : io_(io), site_(std::move(site)), acceptor_(io), retry_(io) {}
 
   // Binds and listens; throws boost::system::system_error when that fails.
@@ -71,7 +71,7 @@ class THttpListener : public std::enable_shared_from_this<THttpListener> {
   }
 
   void OnAccept(const error_code& error, tcp::socket socket) {
-    if (!error) std::make_shared<THttpSession>(std::move(socket), site_)->Start();
+    if (!error) std::make_shared<HttpSession>(std::move(socket), site_)->Start();
     std::lock_guard hold(mutex_);
     if (!acceptor_.is_open()) return;
     if (!error) return Accept();
@@ -85,7 +85,7 @@ class THttpListener : public std::enable_shared_from_this<THttpListener> {
   }
 
   boost::asio::io_context& io_;
-  std::shared_ptr<THttpSite> site_;
+  std::shared_ptr<HttpSite> site_;
   mutable std::mutex mutex_;
   tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;
@@ -102,23 +102,23 @@ tcp::endpoint BindingEndpoint(std::string ip, int port) {
 
 }  // namespace
 
-THttpServer::THttpServer(boost::asio::io_context& io, std::string wwwroot)
-    : io_(io), site_(std::make_shared<THttpSite>(std::move(wwwroot))) {}
+HttpServer::HttpServer(boost::asio::io_context& io, std::string wwwroot)
+    : io_(io), site_(std::make_shared<HttpSite>(std::move(wwwroot))) {}
 
-THttpServer::~THttpServer() {
+HttpServer::~HttpServer() {
   Stop();
 }
 
-void THttpServer::AddController(const std::string& prefix, TApiController controller,
+void HttpServer::AddController(const std::string& prefix, TApiController controller,
                                 std::string content_type) {
   site_->router().AddController(prefix, std::move(controller), std::move(content_type));
 }
 
-void THttpServer::SetApiPeerFilter(std::function<bool(const std::string& peer_ip)> refused) {
+void HttpServer::SetApiPeerFilter(std::function<bool(const std::string& peer_ip)> refused) {
   site_->router().SetPeerFilter(std::move(refused));
 }
 
-void THttpServer::StartHTTPServer() {
+void HttpServer::StartHTTPServer() {
   try {
     Stop();
     start_error_.clear();
@@ -129,7 +129,7 @@ void THttpServer::StartHTTPServer() {
     int port = ReadIniInteger("HTTPServer", "BindingPort", 7711);
     site_->Reopen();
     try {
-      auto listener = std::make_shared<THttpListener>(io_, site_);
+      auto listener = std::make_shared<HttpListener>(io_, site_);
       listener->Open(BindingEndpoint(ip, port), backlog);
       listener_ = std::move(listener);
     } catch (const std::exception& error) {
@@ -142,22 +142,22 @@ void THttpServer::StartHTTPServer() {
   }
 }
 
-void THttpServer::Stop() {
+void HttpServer::Stop() {
   if (!listener_) return;
   listener_->Close();
   listener_.reset();
   site_->CloseAll(terminate_wait_ms_);
 }
 
-bool THttpServer::Active() const {
+bool HttpServer::Active() const {
   return listener_ && listener_->IsOpen();
 }
 
-unsigned short THttpServer::Port() const {
+unsigned short HttpServer::Port() const {
   return LocalEndpoint().port();
 }
 
-boost::asio::ip::tcp::endpoint THttpServer::LocalEndpoint() const {
+boost::asio::ip::tcp::endpoint HttpServer::LocalEndpoint() const {
   return listener_ ? listener_->LocalEndpoint() : tcp::endpoint();
 }
 

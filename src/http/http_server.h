@@ -13,21 +13,21 @@
 
 namespace grevik {
 
-class THttpSite;
-class THttpListener;
+class HttpSite;
+class HttpListener;
 
 // Construct, add controllers, start and stop from one thread; the io_context's threads do the
 // serving.
-class THttpServer {
+class HttpServer {
  public:
   // Serves files from the folder wwwroot; inactive until StartHTTPServer. The io_context must
   // outlive the server and be run by other threads while the server is active.
-  explicit THttpServer(boost::asio::io_context& io,
-                       std::string wwwroot = ProgramFolder() + "wwwroot");
+  explicit HttpServer(boost::asio::io_context& io,
+                      std::string wwwroot = ProgramFolder() + "wwwroot");
   // Stops the server.
-  ~THttpServer();
-  THttpServer(const THttpServer&) = delete;
-  THttpServer& operator=(const THttpServer&) = delete;
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
 
   // Adds a controller for the paths under prefix; call before StartHTTPServer.
   void AddController(const std::string& prefix, TApiController controller,
@@ -54,8 +54,8 @@ class THttpServer {
 
  private:
   boost::asio::io_context& io_;
-  std::shared_ptr<THttpSite> site_;
-  std::shared_ptr<THttpListener> listener_;
+  std::shared_ptr<HttpSite> site_;
+  std::shared_ptr<HttpListener> listener_;
   int terminate_wait_ms_ = 5000;
   std::string start_error_;
 };

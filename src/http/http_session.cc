@@ -26,7 +26,7 @@ constexpr uint64_t kBodyLimit = 1024 * 1024;
 
 // Status, content type, extra headers and keep-alive of a reply; the body is set by the caller.
 template <class Body>
-void PrepareReply(http::response<Body>& message, const THttpReply& reply, bool keep_alive) {
+void PrepareReply(http::response<Body>& message, const HttpReply& reply, bool keep_alive) {
   message.result(static_cast<unsigned>(reply.status));
   // Beast words 405 "Method Not Allowed"; the endpoint answers with the older wording.
   if (reply.status == 405) message.reason("Method not allowed");
@@ -48,25 +48,25 @@ bool ReachesHandler(boost::beast::string_view method) {
 
 }  // namespace
 
-void THttpSite::Reopen() {
+void HttpSite::Reopen() {
   std::lock_guard hold(mutex_);
   closing_ = false;
 }
 
-bool THttpSite::Register(const std::shared_ptr<THttpSession>& session) {
+bool HttpSite::Register(const std::shared_ptr<HttpSession>& session) {
   std::lock_guard hold(mutex_);
   if (closing_) return false;
   sessions_.emplace(session.get(), session);
   return true;
 }
 
-void THttpSite::Unregister(THttpSession* session) {
+void HttpSite::Unregister(HttpSession* session) {
   std::lock_guard hold(mutex_);
   if (sessions_.erase(session) && sessions_.empty()) ended_.notify_all();
 }
 
-bool THttpSite::CloseAll(int wait_ms) {
-  std::vector<std::shared_ptr<THttpSession>> open;
+bool HttpSite::CloseAll(int wait_ms) {
+  std::vector<std::shared_ptr<HttpSession>> open;
   {
     std::lock_guard hold(mutex_);
     closing_ = true;
@@ -82,7 +82,7 @@ bool THttpSite::CloseAll(int wait_ms) {
                          [this] { return sessions_.empty(); });
 }
 
-THttpSession::THttpSession(tcp::socket socket, std::shared_ptr<THttpSite> site)
+HttpSession::HttpSession(tcp::socket socket, std::shared_ptr<HttpSite> site)
     : socket_(std::move(socket)), site_(std::move(site)) {
   error_code ignored;
   tcp::endpoint remote = socket_.remote_endpoint(ignored);
@@ -91,22 +91,22 @@ THttpSession::THttpSession(tcp::socket socket, std::shared_ptr<THttpSite> site)
   socket_.set_option(tcp::no_delay(true), ignored);
 }
 
-THttpSession::~THttpSession() {
+HttpSession::~HttpSession() {
   site_->Unregister(this);
 }
 
-void THttpSession::Start() {
+void HttpSession::Start() {
   if (site_->Register(shared_from_this())) ReadRequest();
 }
 
-void THttpSession::Close() {
+void HttpSession::Close() {
   boost::asio::post(socket_.get_executor(), [self = shared_from_this()] {
     error_code ignored;
     self->socket_.close(ignored);
   });
 }
 
-void THttpSession::ReadRequest() {
+void HttpSession::ReadRequest() {
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(kBodyLimit);
@@ -115,7 +115,7 @@ void THttpSession::ReadRequest() {
       [self = shared_from_this()](const error_code& error, size_t) { self->OnRead(error); });
 }
 
-void THttpSession::OnRead(const error_code& error) {
+void HttpSession::OnRead(const error_code& error) {
   if (!error) return HandleRequest();
   if (error == boost::asio::error::operation_aborted) return;
   IdHTTPServer1Exception(boost::system::system_error(error));
@@ -126,11 +126,11 @@ void THttpSession::OnRead(const error_code& error) {
   SendLibraryReply(400);
 }
 
-void THttpSession::HandleRequest() {
-  const THttpRequest& request = parser_->get();
+void HttpSession::HandleRequest() {
+  const HttpRequest& request = parser_->get();
   version_ = request.version();
   if (!ReachesHandler(request.method_string())) return SendLibraryReply(501);
-  THttpReply reply;
+  HttpReply reply;
   try {
     site_->handler().IdHTTPServer1CommandGet(peer_, request, reply);
   } catch (const std::exception& error) {
@@ -154,7 +154,7 @@ void THttpSession::HandleRequest() {
   Write(text_reply_, !keep_alive);
 }
 
-void THttpSession::SendLibraryReply(unsigned status) {
+void HttpSession::SendLibraryReply(unsigned status) {
   text_reply_.emplace(static_cast<http::status>(status), version_);
   text_reply_->keep_alive(false);
   text_reply_->content_length(0);
@@ -162,14 +162,14 @@ void THttpSession::SendLibraryReply(unsigned status) {
 }
 
 template <class Body>
-void THttpSession::Write(std::optional<http::response<Body>>& reply, bool close) {
+void HttpSession::Write(std::optional<http::response<Body>>& reply, bool close) {
   http::async_write(socket_, *reply,
                     [self = shared_from_this(), close](const error_code& error, size_t) {
                       self->OnWrite(error, close);
                     });
 }
 
-void THttpSession::OnWrite(const error_code& error, bool close) {
+void HttpSession::OnWrite(const error_code& error, bool close) {
   text_reply_.reset();
   file_reply_.reset();
   if (error) {
@@ -183,7 +183,7 @@ void THttpSession::OnWrite(const error_code& error, bool close) {
   socket_.shutdown(tcp::socket::shutdown_send, ignored);
 }
 
-void THttpSession::IdHTTPServer1Exception(const std::exception& error) {
+void HttpSession::IdHTTPServer1Exception(const std::exception& error) {
   ReportException("TForm1.IdHTTPServer1Exception", &error);
   auto* system_error = dynamic_cast<const boost::system::system_error*>(&error);
   bool orderly_close = system_error && system_error->code() == http::error::end_of_stream;

@@ -22,15 +22,15 @@
 
 namespace grevik {
 
-class THttpSession;
+class HttpSession;
 
 // What every connection of one server shares. Connections keep it alive, so it outlives the
 // server object while the last ones end.
-class THttpSite {
+class HttpSite {
  public:
-  explicit THttpSite(std::string wwwroot) : handler_(std::move(wwwroot), router_) {}
-  THttpSite(const THttpSite&) = delete;
-  THttpSite& operator=(const THttpSite&) = delete;
+  explicit HttpSite(std::string wwwroot) : handler_(std::move(wwwroot), router_) {}
+  HttpSite(const HttpSite&) = delete;
+  HttpSite& operator=(const HttpSite&) = delete;
 
   TApiRouter& router() { return router_; }
   const TRequestHandler& handler() const { return handler_; }
@@ -42,8 +42,8 @@ class THttpSite {
   // Accepts connections again after CloseAll.
   void Reopen();
   // False once CloseAll has run: the connection is to end at once.
-  bool Register(const std::shared_ptr<THttpSession>& session);
-  void Unregister(THttpSession* session);
+  bool Register(const std::shared_ptr<HttpSession>& session);
+  void Unregister(HttpSession* session);
   // Closes every open connection and waits up to wait_ms for them to end; true when none is
   // left. Call from a thread that does not run the io_context, or while others run it.
   bool CloseAll(int wait_ms);
@@ -55,15 +55,15 @@ class THttpSite {
 
   std::mutex mutex_;
   std::condition_variable ended_;
-  std::unordered_map<THttpSession*, std::weak_ptr<THttpSession>> sessions_;
+  std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> sessions_;
   bool closing_ = false;
 };
 
-class THttpSession : public std::enable_shared_from_this<THttpSession> {
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   // The socket's executor must be a strand: every step of the session runs on it.
-  THttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<THttpSite> site);
-  ~THttpSession();
+  HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<HttpSite> site);
+  ~HttpSession();
 
   // Registers the connection and reads its first request.
   void Start();
@@ -83,8 +83,8 @@ class THttpSession : public std::enable_shared_from_this<THttpSession> {
   void IdHTTPServer1Exception(const std::exception& error);
 
   boost::asio::ip::tcp::socket socket_;
-  std::shared_ptr<THttpSite> site_;
-  THttpPeer peer_;
+  std::shared_ptr<HttpSite> site_;
+  HttpPeer peer_;
   unsigned version_ = 11;  // HTTP version of the request being answered
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;

@@ -35,7 +35,7 @@ bool HasParentSegment(std::string_view path) {
 }
 
 // The request header lines joined by CR LF, control characters of names and values escaped.
-std::string RawHeadersText(const THttpRequest& request) {
+std::string RawHeadersText(const HttpRequest& request) {
   std::string text;
   for (const auto& field : request) {
     if (!text.empty()) text += "\r\n";
@@ -47,7 +47,7 @@ std::string RawHeadersText(const THttpRequest& request) {
 }
 
 // The "ResponseHeaders" lines, name=value, each as one header; a faulty line is skipped.
-void AddResponseHeaders(THttpReply& reply) {
+void AddResponseHeaders(HttpReply& reply) {
   try {
     reply.custom_headers = ResponseHeadersOf(ReadIniSection("ResponseHeaders"));
   } catch (...) {
@@ -86,8 +86,8 @@ bool IsSafeRelativePath(std::string_view relative) {
 TRequestHandler::TRequestHandler(std::string wwwroot, const TApiRouter& router)
     : wwwroot_(std::move(wwwroot)), router_(router) {}
 
-void TRequestHandler::IdHTTPServer1CommandGet(const THttpPeer& peer, const THttpRequest& request,
-                                              THttpReply& reply) const {
+void TRequestHandler::IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRequest& request,
+                                              HttpReply& reply) const {
   if (LogWants(kLogInfo)) {
     LogInfo(SafeFormat("IdHTTPServer1CommandGet CALL; \r\nPeerIP=%s\r\nPeerPort=%d", peer.ip,
                        peer.port));
@@ -123,7 +123,7 @@ void TRequestHandler::IdHTTPServer1CommandGet(const THttpPeer& peer, const THttp
   SendNotFound(reply);
 }
 
-bool TRequestHandler::SendFile(const std::string& relative, THttpReply& reply) const {
+bool TRequestHandler::SendFile(const std::string& relative, HttpReply& reply) const {
   boost::beast::file_posix file;
   file.native_handle(OpenFileInside(wwwroot_, relative));
   if (!file.is_open()) return false;
@@ -135,7 +135,7 @@ bool TRequestHandler::SendFile(const std::string& relative, THttpReply& reply) c
   return true;
 }
 
-void TRequestHandler::SendNotFound(THttpReply& reply) const {
+void TRequestHandler::SendNotFound(HttpReply& reply) const {
   if (!SendFile("404.html", reply)) {
     reply.content_type = "text/html";
     reply.content_text = kNotFoundPage;

@@ -15,16 +15,16 @@
 
 namespace grevik {
 
-using THttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
+using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
 // The far end of a connection.
-struct THttpPeer {
+struct HttpPeer {
   std::string ip;
   int port = 0;
 };
 
 // The reply that the handler fills; it starts as the library's default, 200 with no content.
-struct THttpReply {
+struct HttpReply {
   int status = 200;
   std::string content_type;  // none when empty
   std::string content_text;
@@ -48,13 +48,13 @@ class TRequestHandler {
   // Handles one GET, POST or HEAD (others never reach it): logs the request, adds the
   // "ResponseHeaders" settings, and for a GET fills the file, JSON or 404 reply. A 404
   // closes the connection; a path that tries to leave wwwroot gets the 404 reply.
-  void IdHTTPServer1CommandGet(const THttpPeer& peer, const THttpRequest& request,
-                               THttpReply& reply) const;
+  void IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRequest& request,
+                               HttpReply& reply) const;
 
  private:
   // Opens the file relative names in wwwroot as the reply; false when there is none.
-  bool SendFile(const std::string& relative, THttpReply& reply) const;
-  void SendNotFound(THttpReply& reply) const;
+  bool SendFile(const std::string& relative, HttpReply& reply) const;
+  void SendNotFound(HttpReply& reply) const;
 
   std::string wwwroot_;
   const TApiRouter& router_;

@@ -75,24 +75,19 @@ std::string AlternativeName(const std::string& first, int n) {
 
 }  // namespace
 
-std::string BuildLogFileName(const std::string& name, bool by_months, bool by_days, bool by_hours) {
-  return BuildLogFileName(name, by_months, by_days, by_hours, Now());
-}
-
-std::string BuildLogFileName(const std::string& name, bool by_months, bool by_days, bool by_hours,
-                             TDateTime now) {
+std::string BuildLogFileName(const std::string& name, LogPeriods periods, TDateTime now) {
   // A bare name never lands in the working folder.
   std::string folder = FolderPart(name);
   if (folder.empty() || !CreateFolder(folder)) folder = ProgramFolder();
   int year, month, day, hour, minute, second, millisecond;
   DecodeDateTime(now, &year, &month, &day, &hour, &minute, &second, &millisecond);
-  if (by_months) folder = MonthFolder(folder, year, month);
+  if (periods.by_months) folder = MonthFolder(folder, year, month);
   std::string file = FilePart(name);
-  if (by_days || by_hours) {
+  if (periods.by_days || periods.by_hours) {
     std::string stem, extension;
     SplitExtension(file, &stem, &extension);
     char date[32];
-    if (by_hours) {
+    if (periods.by_hours) {
       std::snprintf(date, sizeof date, "%04d-%02d-%02d=%02d", year, month, day, hour);
     } else {
       std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
@@ -103,7 +98,7 @@ std::string BuildLogFileName(const std::string& name, bool by_months, bool by_da
 }
 
 aTLogFile::aTLogFile(const std::string& name, bool open)
-    : configured_name_(name), current_file_name_(BuildLogFileName(name, false, false, false)) {
+    : configured_name_(name), current_file_name_(BuildLogFileName(name)) {
   if (open) {
     std::string file_name = configured_name_;
     OpenOutput(file_name, true, false);
@@ -126,7 +121,7 @@ bool aTLogFile::OpenOutput(std::string& file_name, bool rebuild_name, bool conti
   // Never while opening: the header written below must not start a switch.
   switch_time_ = kNever;
   if (rebuild_name) {
-    file_name = BuildLogFileName(file_name, by_months_, by_days_, by_hours_, clock_());
+    file_name = BuildLogFileName(file_name, periods_, clock_());
   }
   const std::string first = file_name;
   auto file = std::make_shared<SharedWriteFile>();
@@ -169,11 +164,11 @@ TDateTime aTLogFile::NextSwitchTime(TDateTime now) const {
   int year, month, day, hour, minute, second, millisecond;
   DecodeDateTime(now, &year, &month, &day, &hour, &minute, &second, &millisecond);
   TDateTime next = kNever;
-  if (by_months_) EncodeDate(month == 12 ? year + 1 : year, month % 12 + 1, 1, &next);
+  if (periods_.by_months) EncodeDate(month == 12 ? year + 1 : year, month % 12 + 1, 1, &next);
   TDateTime midnight = 0;
-  if ((by_days_ || by_hours_) && EncodeDate(year, month, day, &midnight)) {
-    if (by_days_) next = midnight + 1;
-    if (by_hours_) next = midnight + (hour + 1) / 24.0;
+  if ((periods_.by_days || periods_.by_hours) && EncodeDate(year, month, day, &midnight)) {
+    if (periods_.by_days) next = midnight + 1;
+    if (periods_.by_hours) next = midnight + (hour + 1) / 24.0;
   }
   return next;
 }
@@ -196,7 +191,7 @@ void aTLogFile::WriteText(std::string_view text) {
 
 void aTLogFile::SwitchFile(TDateTime now) {
   std::string old_name = current_file_name_;
-  std::string new_name = BuildLogFileName(configured_name_, by_months_, by_days_, by_hours_, now);
+  std::string new_name = BuildLogFileName(configured_name_, periods_, now);
   WriteRaw("...next file is: " + new_name + "\r\n");
   CloseOutput();
   OpenOutput(new_name, false, true);
@@ -206,7 +201,7 @@ void aTLogFile::SwitchFile(TDateTime now) {
 void aTLogFile::WriteRaw(std::string_view text) {
   if (!file_) return;
   constexpr size_t kMaxHeld = 64 * 1024;
-  if (batch_writes_ && InBatch() && file_.use_count() == 1 &&
+  if (batch_writes_ && !direct_write_ && InBatch() && file_.use_count() == 1 &&
       held_.size() + text.size() <= kMaxHeld) {
     held_ += text;
     return;
@@ -242,11 +237,9 @@ bool aTLogFile::CloseOutput() {
   return closed;
 }
 
-void aTLogFile::SetPeriods(bool by_months, bool by_days, bool by_hours) {
+void aTLogFile::SetPeriods(LogPeriods periods) {
   std::lock_guard hold(lock_);
-  by_months_ = by_months;
-  by_days_ = by_days;
-  by_hours_ = by_hours;
+  periods_ = periods;
 }
 
 std::string aTLogFile::CurrentFileName() const {

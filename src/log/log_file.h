@@ -12,6 +12,13 @@
 
 namespace grevik {
 
+// Which period each file covers: a folder per month, a file per day or per hour.
+struct LogPeriods {
+  bool by_months = false;
+  bool by_days = false;
+  bool by_hours = false;
+};
+
 class aTLogFile : public aTLog {
  public:
   // Records the configured name; opens at once when open is true (raises EORVO on failure).
@@ -30,13 +37,14 @@ class aTLogFile : public aTLog {
   bool TryAnotherName() const { return try_another_name_; }
   void SetTryAnotherName(bool on) { try_another_name_ = on; }
   // Month folders, day files, hour files; take effect at the next open.
-  void SetPeriods(bool by_months, bool by_days, bool by_hours);
+  void SetPeriods(LogPeriods periods);
   const std::string& ConfiguredName() const { return configured_name_; }
   std::string CurrentFileName() const;
   bool IsOpen() const;
 
   // Lets LogBatch keep lines back (only while no other log shares the file, so lines of the
-  // two cannot change places).
+  // two cannot change places, and never with DirectWrite: a line is then on disk when the
+  // request is answered).
   void SetBatchWrites(bool on) { batch_writes_ = on; }
   void WriteHeld() override;
 
@@ -65,9 +73,7 @@ class aTLogFile : public aTLog {
   bool append_ = true;
   bool direct_write_ = false;
   bool try_another_name_ = true;
-  bool by_months_ = false;
-  bool by_days_ = false;
-  bool by_hours_ = false;
+  LogPeriods periods_;
   bool batch_writes_ = false;
   std::string held_;  // lines kept back by LogBatch, guarded by the lock
   std::function<TDateTime()> clock_ = Now;
@@ -76,15 +82,7 @@ class aTLogFile : public aTLog {
 
 // The actual file name for the local time now (the current time when not given): folder
 // checked or created, month folder, day or hour suffix.
-std::string BuildLogFileName(const std::string& name, bool by_months, bool by_days, bool by_hours);
-std::string BuildLogFileName(const std::string& name, bool by_months, bool by_days, bool by_hours,
-                             TDateTime now);
-
-// Creates, configures and opens the server's log; installs it when no process-wide log exists.
-// Raises EORVO when the file cannot be opened.
-aTLogFile* OpenLog(const std::string& file_name, const std::string& settings);
-
-// The start-up log: "boot.log" in the program folder, installed when no log exists yet.
-void OpenBootLog();
+std::string BuildLogFileName(const std::string& name, LogPeriods periods = {},
+                             TDateTime now = Now());
 
 }  // namespace grevik

@@ -26,8 +26,8 @@ void ApplyLogSettings(aTLog* log, const std::string& settings) {
   log->SetStampKind(static_cast<uint32_t>(GetInt(s, "LOG.STAMPKIND", 0)));
   log->SetAutoFlush(GetBool(s, "LOG.AUTOFLUSH", false));
   if (file) {
-    file->SetPeriods(GetBool(s, "LOG.BYMONTHES", false), GetBool(s, "LOG.BYDAYS", false),
-                     GetBool(s, "LOG.BYHOURS", false));
+    file->SetPeriods({GetBool(s, "LOG.BYMONTHES", false), GetBool(s, "LOG.BYDAYS", false),
+                      GetBool(s, "LOG.BYHOURS", false)});
   }
 }
 

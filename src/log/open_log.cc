@@ -1,6 +1,7 @@
+#include "log/open_log.h"
+
 #include <memory>
 
-#include "log/log_file.h"
 #include "log/log_settings.h"
 #include "platform/program_file.h"
 
@@ -21,15 +22,15 @@ std::string DefaultLogFileName() {
 
 }  // namespace
 
-aTLogFile* OpenLog(const std::string& file_name, const std::string& settings) {
+std::unique_ptr<aTLogFile> OpenLog(const std::string& file_name, const std::string& settings) {
   std::string name = file_name.empty() ? DefaultLogFileName() : file_name;
   // The process-wide log already writes this file: write through its handle instead of
   // failing on our own lock.
   if (auto* current = dynamic_cast<aTLogFile*>(GlobalLog())) {
-    if (BuildLogFileName(name, false, false, false) == current->CurrentFileName()) {
+    if (BuildLogFileName(name) == current->CurrentFileName()) {
       auto log = std::make_unique<aTLogFile>(name, false);
       log->ShareFileOf(*current);
-      return log.release();
+      return log;
     }
   }
   auto log = std::make_unique<aTLogFile>(name, false);
@@ -38,13 +39,13 @@ aTLogFile* OpenLog(const std::string& file_name, const std::string& settings) {
   log->OpenOutput(actual, true, false);
   ApplyLogSettings(log.get(), settings);  // again, now that the notices reach the file
   if (!GlobalLog()) SetGlobalLog(log.get());
-  return log.release();
+  return log;
 }
 
 void OpenBootLog() {
   if (GlobalLog()) return;
   try {
-    g_boot_log = OpenLog("boot.log", "");
+    g_boot_log = OpenLog("boot.log", "").release();
     SetGlobalLog(g_boot_log);
   } catch (...) {
     // The run goes on without a start-up log.

@@ -78,7 +78,7 @@ void ApiControllers::SetListening(std::vector<std::string> addresses) {
   listening_ = std::move(addresses);
 }
 
-void ApiControllers::Register(THttpServer& http) {
+void ApiControllers::Register(HttpServer& http) {
   http.AddController("/api/status/", [this](const std::string&) { return StatusJson(); });
   http.AddController("/api/clients/", [this](const std::string&) { return ClientsJson(); });
   http.AddController("/api/locks/", [this](const std::string&) { return LocksJson(); });

@@ -20,7 +20,7 @@ class ApiControllers {
   void SetListening(std::vector<std::string> addresses);
 
   // Adds every controller to http, and refuses black-listed peers. Call before it starts.
-  void Register(THttpServer& http);
+  void Register(HttpServer& http);
 
   std::string StatusJson() const;
   std::string ClientsJson() const;

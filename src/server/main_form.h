@@ -27,9 +27,9 @@
 #include "registry/registry_commands.h"
 #include "server/api_controllers.h"
 #include "server/command_listener.h"
+#include "server/maintenance_cycle.h"
 #include "server/session.h"
 #include "server/timer_thread.h"
-#include "server/update_clients.h"
 
 namespace grevik {
 
@@ -50,7 +50,7 @@ class TForm1 : public ConnectionEvents {
   std::vector<boost::asio::ip::tcp::endpoint> CommandEndpoints() const {
     return listener_.LocalEndpoints();
   }
-  const THttpServer& http() const { return http_; }
+  const HttpServer& http() const { return http_; }
   // Called after each maintenance cycle with the number of clients, on the maintenance thread
   // with RegistryLock held: must not block. Set before FormCreate.
   std::function<void(int clients)> AfterMaintenance;
@@ -88,7 +88,7 @@ class TForm1 : public ConnectionEvents {
   NotifyAllCommands notify_all_commands_;
   CommandTable commands_;
   CommandListener listener_;
-  THttpServer http_;
+  HttpServer http_;
   ApiControllers api_;
   std::unique_ptr<MaintenanceCycle> maintenance_;  // made once the SERVER settings are read
   TTimerThread timer_thread_;

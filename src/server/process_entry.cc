@@ -10,8 +10,8 @@
 
 #include "i18n/tavrin_language.h"
 #include "log/log.h"
-#include "log/log_file.h"
 #include "log/log_settings.h"
+#include "log/open_log.h"
 #include "log/report_exception.h"
 #include "platform/process_info.h"
 #include "platform/program_file.h"
@@ -50,10 +50,10 @@ std::string DefaultServerLogName() {
 void OpenServerLog() {
   std::string name = ReadIniString("LOG", "name", DefaultServerLogName());
   try {
-    aTLogFile* log = OpenLog(name, ReadLogSettings(IniFileName()));
+    std::unique_ptr<aTLogFile> log = OpenLog(name, ReadLogSettings(IniFileName()));
     // Commands and maintenance passes write their lines in batches.
     log->SetBatchWrites(true);
-    SetGlobalLog(log);
+    SetGlobalLog(log.release());  // the process-wide log owns itself from now on
   } catch (const std::exception& e) {
     ReportException("OpenLog", &e);
   }

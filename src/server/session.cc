@@ -342,12 +342,11 @@ void Session::End() {
   }
   size_t dropped = 0;
   {
-    // What waits is dropped; the buffer in flight goes with the session.
+    // What waits is dropped; the buffer in flight goes with the session, soon after.
     std::lock_guard<std::mutex> lock(output_mutex_);
     queue_.clear();
-    dropped = queued_bytes_;
-    held_bytes_ -= dropped;
-    queued_bytes_ = 0;
+    dropped = held_bytes_;
+    held_bytes_ = queued_bytes_ = 0;
   }
   if (budget_) budget_->Remove(dropped);
   try {

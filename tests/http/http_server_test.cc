@@ -130,7 +130,7 @@ class HttpServerTest : public ::testing::Test {
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::vector<std::thread> threads_;
-  std::optional<THttpServer> server_;
+  std::optional<HttpServer> server_;
 };
 
 TEST_F(HttpServerTest, ServesFilesWithTheirContentType) {

@@ -80,7 +80,7 @@ TEST(BuildLogFileName, FolderMonthAndSuffix) {
       {"boot.log", false, false, false, ProgramFolder() + "boot.log"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BuildLogFileName(c.name, c.months, c.days, c.hours, now), c.expected) << c.name;
+    EXPECT_EQ(BuildLogFileName(c.name, {c.months, c.days, c.hours}, now), c.expected) << c.name;
   }
   EXPECT_TRUE(std::filesystem::is_directory(d + "new"));
   EXPECT_TRUE(std::filesystem::is_directory(d + "[2021-05].log"));
@@ -88,7 +88,7 @@ TEST(BuildLogFileName, FolderMonthAndSuffix) {
 }
 
 TEST(BuildLogFileName, LeadingPairOfSlashesStays) {
-  std::string name = BuildLogFileName("//tmp//x.log", false, false, false);
+  std::string name = BuildLogFileName("//tmp//x.log");
   EXPECT_EQ(name, "//tmp/x.log");
 }
 
@@ -98,12 +98,13 @@ TEST(BuildLogFileName, MonthFolderFallsBackToNumberedNamesThenTheFolder) {
   const TDateTime now = At(2021, 5, 12, 9, 40, 0);
   // A plain file stands where the folder would go.
   std::ofstream(d + "[2021-05].log") << "x";
-  EXPECT_EQ(BuildLogFileName(d + "x.log", true, false, false, now), d + "[2021-05]1.log.log/x.log");
+  EXPECT_EQ(BuildLogFileName(d + "x.log", {.by_months = true}, now),
+            d + "[2021-05]1.log.log/x.log");
   for (int i = 1; i < 10; ++i) {
     std::filesystem::remove(d + "[2021-05]" + std::to_string(i) + ".log.log");
     std::ofstream(d + "[2021-05]" + std::to_string(i) + ".log.log") << "x";
   }
-  EXPECT_EQ(BuildLogFileName(d + "x.log", true, false, false, now), d + "x.log");
+  EXPECT_EQ(BuildLogFileName(d + "x.log", {.by_months = true}, now), d + "x.log");
 }
 
 TEST(LogFile, SessionHeaderLinesAndEnd) {
@@ -234,7 +235,7 @@ TEST(LogFile, SwitchesAtThePeriodBoundary) {
     {
       ClockedLog log(temp.Path() + "x.log");
       log->SetStamp(false);
-      log->SetPeriods(c.months, c.days, c.hours);
+      log->SetPeriods({c.months, c.days, c.hours});
       log.now = c.open;
       std::string file_name = log->ConfiguredName();
       ASSERT_TRUE(log->OpenOutput(file_name, true, false));
@@ -276,7 +277,7 @@ TEST(LogFile, FailedSwitchClosesTheLogAndDropsLaterLines) {
   {
     ClockedLog log(temp.Path() + "x.log");
     log->SetTryAnotherName(false);
-    log->SetPeriods(false, false, true);
+    log->SetPeriods({.by_hours = true});
     log.now = At(2021, 5, 12, 9, 30, 0);
     std::string file_name = log->ConfiguredName();
     ASSERT_TRUE(log->OpenOutput(file_name, true, false));

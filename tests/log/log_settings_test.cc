@@ -57,7 +57,7 @@ TEST(ApplyLogSettings, FileFieldsAndPeriods) {
   EXPECT_FALSE(log.TryAnotherName());
   std::string file_name = log.ConfiguredName();
   ASSERT_TRUE(log.OpenOutput(file_name, true, false));
-  EXPECT_EQ(file_name, BuildLogFileName(log.ConfiguredName(), false, true, false));
+  EXPECT_EQ(file_name, BuildLogFileName(log.ConfiguredName(), {.by_days = true}));
 }
 
 TEST(ReadLogSettings, NoSectionGivesTheSixServerKeys) {

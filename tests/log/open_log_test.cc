@@ -1,9 +1,10 @@
+#include "log/open_log.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "log/log_file.h"
 #include "log_test_util.h"
 #include "platform/program_file.h"
 #include "support/eorvo.h"
@@ -27,9 +28,10 @@ TEST(OpenLog, AppliesSettingsBeforeAndAfterOpening) {
   GlobalLogReset reset;
   TempFolder temp;
   const std::string name = temp.Path() + "x.log";
-  aTLogFile* log = OpenLog(name, "&LOG.LEVEL=5&LOG.BYDAYS=1&LOG.STAMPKIND=304");
+  // Installed, so FreeGlobalLog deletes it.
+  aTLogFile* log = OpenLog(name, "&LOG.LEVEL=5&LOG.BYDAYS=1&LOG.STAMPKIND=304").release();
   EXPECT_EQ(GlobalLog(), log);
-  const std::string actual = BuildLogFileName(name, false, true, false);
+  const std::string actual = BuildLogFileName(name, {.by_days = true});
   EXPECT_EQ(log->CurrentFileName(), actual);
   EXPECT_EQ(log->MessageLevel(), 5);
   EXPECT_TRUE(FreeGlobalLog());
@@ -47,8 +49,8 @@ TEST(OpenLog, SameFileAsTheProcessLogWritesThroughItsHandle) {
   GlobalLogReset reset;
   TempFolder temp;
   const std::string name = temp.Path() + "x.log";
-  std::unique_ptr<aTLogFile> first(OpenLog(name, "&LOG.STAMP=0"));
-  std::unique_ptr<aTLogFile> second(OpenLog(name, "&LOG.LEVEL=9&LOG.STAMP=0"));
+  std::unique_ptr<aTLogFile> first = OpenLog(name, "&LOG.STAMP=0");
+  std::unique_ptr<aTLogFile> second = OpenLog(name, "&LOG.LEVEL=9&LOG.STAMP=0");
   EXPECT_EQ(GlobalLog(), first.get());
   EXPECT_TRUE(second->IsOpen());
   EXPECT_EQ(second->MessageLevel(), 3);  // creation defaults: no settings applied
@@ -75,7 +77,7 @@ TEST(OpenLog, OpenFailureReachesTheCaller) {
 TEST(OpenLog, EmptyNameIsTheProgramWithLogExtension) {
   GlobalLogReset reset;
   const std::string expected = ProgramFileName() + ".log";  // the test program has no extension
-  std::unique_ptr<aTLogFile> log(OpenLog("", ""));
+  std::unique_ptr<aTLogFile> log = OpenLog("", "");
   EXPECT_EQ(log->CurrentFileName(), expected);
   log.reset();
   EXPECT_TRUE(std::filesystem::remove(expected));

@@ -188,6 +188,10 @@ TEST(CommandListenerOutputTest, ServerWideBoundEndsTheLargestHolder) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], std::to_string(large.local_endpoint().port()) +
                                " Max unsent reply size of the server exceeded.");
+    const auto deadline = std::chrono::steady_clock::now() + testing::kDeadline;
+    while (listener.output().Total() > 2 << 20 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_LE(listener.output().Total(), 2 << 20);
     listener.Deactivate();
   }

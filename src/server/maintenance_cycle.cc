@@ -1,4 +1,4 @@
-#include "server/update_clients.h"
+#include "server/maintenance_cycle.h"
 
 #include <algorithm>
 #include <mutex>
