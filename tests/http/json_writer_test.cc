@@ -14,7 +14,7 @@ TEST(JsonWriterTest, NestsWithCommasAndEscapesWindows1251Texts) {
   JsonWriter json;
   json.BeginObject();
   json.Field("name", Cp1251OfUtf8("Анна \"<b>\"\\"));
-  json.Field("control", std::string("a\tb\nc\r\x01\x7f", 9));
+  json.Field("control", std::string("a\tb\nc\r\x01\x7f\0", 9));
   json.Key("list");
   json.BeginArray();
   json.Int(-3);
@@ -29,7 +29,7 @@ TEST(JsonWriterTest, NestsWithCommasAndEscapesWindows1251Texts) {
   json.Field("big", int64_t{4294967295});
   json.EndObject();
   EXPECT_EQ(json.text(),
-            "{\"name\":\"Анна \\\"<b>\\\"\\\\\",\"control\":\"a\\tb\\nc\\r\\u0001\\u007f\","
+            "{\"name\":\"Анна \\\"<b>\\\"\\\\\",\"control\":\"a\\tb\\nc\\r\\u0001\\u007f\\u0000\","
             "\"list\":[-3,{},[],0.5,null,true],\"big\":4294967295}");
 }
 
