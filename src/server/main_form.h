@@ -76,8 +76,9 @@ class TForm1 : public ConnectionEvents {
   CommandTable commands_;
   AccessCheck access_check_;
   CommandListener listener_;
-  THttpServer http_;
+  // Before http_, whose controllers call it: the listener stops before it goes.
   ApiControllers api_;
+  THttpServer http_;
   std::unique_ptr<MaintenanceCycle> maintenance_;  // made once the SERVER settings are read
   TTimerThread timer_thread_;
   // The paced connection list export's timer; used on its strand only.
