@@ -1,7 +1,9 @@
 #include "server/api_snapshot.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
 
 #include "protocol/registry_lock.h"
 
@@ -24,13 +26,15 @@ void UnderLock(Copy&& copy) {
   }
 }
 
+// The holder's names, copied once per client rather than once per lock.
+struct Holder {
+  std::string comp_name;
+  std::string login;
+};
+
 void CopyBase(const TLockBaseItem& lock, LockRowBase& row) {
   row.id = lock.ID;
-  if (lock.Client) {
-    row.client_id = lock.Client->ID;
-    row.comp_name = lock.Client->CompName;
-    row.login = lock.Client->Login;
-  }
+  row.client_id = lock.Client ? lock.Client->ID : 0;
   row.schema = lock.Schema;
   row.reg_date = lock.RegDate;
   row.upd_date = lock.UpdDate;
@@ -38,6 +42,38 @@ void CopyBase(const TLockBaseItem& lock, LockRowBase& row) {
   row.life_time = lock.LifeTime;
   row.auto_delete = lock.AutoDelete;
   row.session_id = lock.SessionID;
+}
+
+// The rows of a lock table. The rows are made before the lock is taken (a table rarely grows
+// much in between) and the holders' names are filled in after it is let go.
+template <typename Row, typename Item, typename CopyRow>
+std::vector<Row> CopyLockRows(const TClients& clients, const TLocksBase<Item>& table,
+                              CopyRow copy_row) {
+  size_t expected = 0;
+  UnderLock([&] { expected = static_cast<size_t>(table.Count()); });
+  std::vector<Row> rows(expected + expected / 8 + 16);
+  std::unordered_map<int32_t, Holder> holders;
+  UnderLock([&] {
+    holders.reserve(clients.Count());
+    for (int i = 0; i < clients.Count(); ++i) {
+      const TClientItem& client = clients.Item(i);
+      holders.emplace(client.ID, Holder{client.CompName, client.Login});
+    }
+    rows.resize(std::max(rows.size(), static_cast<size_t>(table.Count())));
+    size_t i = 0;
+    for (const auto& [id, lock] : table.items()) {
+      CopyBase(*lock, rows[i]);
+      copy_row(*lock, rows[i++]);
+    }
+    rows.resize(i);
+  });
+  for (Row& row : rows) {
+    auto holder = holders.find(row.client_id);
+    if (holder == holders.end()) continue;
+    row.comp_name = holder->second.comp_name;
+    row.login = holder->second.login;
+  }
+  return rows;
 }
 
 std::vector<SubscribeRow> SubscribeRowsOf(const TSubscribes& list, const TChanges& queue) {
@@ -101,36 +137,22 @@ std::vector<ClientRow> CopyClients(const ApiTables& tables) {
 }
 
 std::vector<LockRow> CopyLocks(const ApiTables& tables) {
-  std::vector<LockRow> rows;
-  UnderLock([&] {
-    rows.resize(tables.locks.Count());
-    size_t i = 0;
-    for (const auto& [id, lock] : tables.locks.items()) {
-      LockRow& row = rows[i++];
-      CopyBase(*lock, row);
-      row.ref1 = lock->Ref1;
-      row.ref2 = lock->Ref2;
-    }
-  });
-  return rows;
+  return CopyLockRows<LockRow>(tables.clients, tables.locks,
+                               [](const TLockItem& lock, LockRow& row) {
+                                 row.ref1 = lock.Ref1;
+                                 row.ref2 = lock.Ref2;
+                               });
 }
 
 std::vector<Lock2Row> CopyLocks2(const ApiTables& tables) {
-  std::vector<Lock2Row> rows;
-  UnderLock([&] {
-    rows.resize(tables.locks2.Count());
-    size_t i = 0;
-    for (const auto& [id, lock] : tables.locks2.items()) {
-      Lock2Row& row = rows[i++];
-      CopyBase(*lock, row);
-      row.int1 = lock->Int1;
-      row.int2 = lock->Int2;
-      row.date1 = lock->Date1;
-      row.date2 = lock->Date2;
-      row.param_str = lock->ParamStr;
-    }
-  });
-  return rows;
+  return CopyLockRows<Lock2Row>(tables.clients, tables.locks2,
+                                [](const TLock2Item& lock, Lock2Row& row) {
+                                  row.int1 = lock.Int1;
+                                  row.int2 = lock.Int2;
+                                  row.date1 = lock.Date1;
+                                  row.date2 = lock.Date2;
+                                  row.param_str = lock.ParamStr;
+                                });
 }
 
 SubscribeRows CopySubscribes(const ApiTables& tables) {

@@ -41,8 +41,8 @@ TForm1::TForm1(boost::asio::io_context& io, OperatorView& view)
       notify_commands_(clients_, subscribes_, changes_),
       notify_all_commands_(clients_, subscribes_all_, changes_all_),
       listener_(io, *this),
-      http_(io),
-      api_({clients_, locks_, locks2_, subscribes_, subscribes_all_, changes_, changes_all_}) {
+      api_({clients_, locks_, locks2_, subscribes_, subscribes_all_, changes_, changes_all_}),
+      http_(io) {
   // A client's holdings go with it: locks first, then subscriptions and published changes.
   RemoveLocksOnDisconnect(clients_, locks_);
   RemoveLocksOnDisconnect(clients_, locks2_);

@@ -88,8 +88,9 @@ class TForm1 : public ConnectionEvents {
   NotifyAllCommands notify_all_commands_;
   CommandTable commands_;
   CommandListener listener_;
-  HttpServer http_;
+  // Before http_, whose controllers call it: the listener stops before it goes.
   ApiControllers api_;
+  HttpServer http_;
   std::unique_ptr<MaintenanceCycle> maintenance_;  // made once the SERVER settings are read
   TTimerThread timer_thread_;
   // The paced connection list export's timer; used on its strand only.

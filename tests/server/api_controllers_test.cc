@@ -9,15 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "http_get.h"
+#include "client/http_get.h"
 #include "server_process.h"
 #include "workstation.h"
 
 namespace grevik {
 namespace {
 
-using testing::HttpGet;
-using testing::HttpReply;
 using testing::ServerProcess;
 using testing::Workstation;
 

@@ -1,4 +1,4 @@
-// A blocking HTTP/1.1 GET for end-to-end tests of the server's HTTP endpoint.
+// A blocking HTTP/1.1 GET of the server's HTTP endpoint, for tests and benchmarks.
 #pragma once
 
 #include <boost/asio/connect.hpp>
@@ -8,7 +8,7 @@
 #include <boost/asio/write.hpp>
 #include <string>
 
-namespace grevik::testing {
+namespace grevik {
 
 struct HttpReply {
   int status = 0;  // 0 when no reply came
@@ -38,4 +38,4 @@ inline HttpReply HttpGet(int port, const std::string& target) {
   return reply;
 }
 
-}  // namespace grevik::testing
+}  // namespace grevik
