@@ -14,7 +14,8 @@
 #include "locks/locks.h"
 #include "null_connection.h"
 #include "registry/clients.h"
-#include "server/update_clients.h"
+#include "protocol/traffic_log.h"
+#include "server/maintenance_cycle.h"
 #include "support/settings.h"
 #include "ui/main_window.h"
 
@@ -45,7 +46,7 @@ struct CycleServer {
       connections.push_back(
           std::make_unique<NullConnection>("192.168.1." + std::to_string(i % 250)));
       TClientItem& client = clients.Add(connections.back().get());
-      connections.back()->traffic_sink = nullptr;
+      Traffic().Unbind(*connections.back());  // no traffic files
       client.CompName = "DESK-" + std::to_string(i);
       client.Login = "user" + std::to_string(i);
       client.Project = 3;

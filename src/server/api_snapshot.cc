@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "protocol/registry_lock.h"
+#include "protocol/traffic_log.h"
 
 namespace grevik {
 namespace {
@@ -102,7 +103,7 @@ TableCounts CopyCounts(const ApiTables& tables) {
     counts.subscribes_all = tables.subscribes_all.Count();
     counts.changes = tables.changes.Count();
     counts.changes_all = tables.changes_all.Count();
-    counts.traffic_counter = TrafficCounter;
+    counts.traffic_counter = Traffic().Counter();
   });
   return counts;
 }

@@ -228,7 +228,7 @@ TEST_F(RegistryCommandsTest, ForgedLinesAndAnUnwritableListFileChangeOnlyTheLog)
                  "000000000 0000> FORGED LINE"),
             1);
   EXPECT_EQ(Helo(b, "&VERSION=2.3&COMPUTE=B\rC"), 2);
-  commands_.HeloUpd(b, "&CLIENTID=2&USER=x");
+  commands_.HeloUpd(Request(b, "", "&CLIENTID=2&USER=x"));
   EXPECT_EQ(GetInt(LastReply(b, "&CLIENTID=2&USER=x"), "INT", 0), 2);
   clients_.DisconnectClient(&a, false);
   EXPECT_EQ(clients_.Count(), 1);
