@@ -108,9 +108,8 @@ class ScopedEnvironment {
 // A window that refuses to close while clients are registered must not keep the
 // administrator's stop from ending the program.
 TEST(ProcessEntryTest, WithTheWindowSigtermEndsTheRunWhileAClientIsRegistered) {
-  ScopedEnvironment display({{"DISPLAY", ":0"}, {"QT_QPA_PLATFORM", "offscreen"}});
   ServerProcess server;
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.Start({"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen"}));
   GrevikClient client;
   client.Connect("127.0.0.1", server.port());
   ASSERT_TRUE(client.Request("HELO", "VERSION=2.3&COMPUTE=DESK-A&USER=anna", true));
@@ -121,10 +120,10 @@ TEST(ProcessEntryTest, WithTheWindowSigtermEndsTheRunWhileAClientIsRegistered) {
 }
 
 TEST(ProcessEntryTest, ADisplayThatCannotBeOpenedLeavesTheServerWindowless) {
-  ScopedEnvironment display({{"DISPLAY", ":65000"}});
+  ScopedEnvironment platform({{"QT_QPA_PLATFORM", ""}});
   unsetenv("QT_QPA_PLATFORM");
   ServerProcess server;
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.Start({"DISPLAY=:65000"}));
   EXPECT_TRUE(server.WaitForText(kServerLog, "Server starting OK ..."));
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_NE(server.FileText(kServerLog).find("RUNNING WITHOUT WINDOW"), std::string::npos);
