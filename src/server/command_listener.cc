@@ -51,9 +51,11 @@ struct CommandListener::Binding {
 };
 
 CommandListener::CommandListener(boost::asio::io_context& io, ConnectionEvents& events)
-    : io_(io), events_(events), budget_(kDefaultMaxQueuedOutput, [this] {
+    : io_(io),
+      events_(events),
+      budget_(std::make_shared<OutputBudget>(kDefaultMaxQueuedOutput, [this] {
         if (!trim_posted_.exchange(true)) boost::asio::post(io_, [this] { TrimOutput(); });
-      }) {}
+      })) {}
 
 CommandListener::~CommandListener() = default;
 
@@ -130,7 +132,7 @@ bool CommandListener::OperationDone() {
 
 void CommandListener::StartSession(tcp::socket socket) {
   auto session = std::make_shared<Session>(
-      std::move(socket), events_, [this](Session* ended) { SessionFinished(ended); }, &budget_);
+      std::move(socket), events_, [this](Session* ended) { SessionFinished(ended); }, budget_);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
@@ -156,11 +158,11 @@ void CommandListener::TrimOutput() {
   }
   std::sort(holders.begin(), holders.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
-  int64_t total = budget_.Total();
+  int64_t total = budget_->Total();
   for (auto& [held, session] : holders) {
-    if (total <= budget_.Limit() || held == 0) break;
+    if (total <= budget_->Limit() || held == 0) break;
     LogError(SafeFormat("Output of all connections over %d bytes: ending %s:%d, which holds %d",
-                        budget_.Limit(), session->PeerIP(), session->PeerPort(), held));
+                        budget_->Limit(), session->PeerIP(), session->PeerPort(), held));
     session->Abort(kServerOutputTooLarge);
     total -= static_cast<int64_t>(held);
   }

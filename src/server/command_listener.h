@@ -39,8 +39,8 @@ class CommandListener {
 
   // The bound on the output of all connections together: past it, the connections that hold
   // the most are ended (each with a log line) until the rest fits.
-  void SetOutputLimit(int64_t bytes) { budget_.SetLimit(bytes); }
-  const OutputBudget& output() const { return budget_; }
+  void SetOutputLimit(int64_t bytes) { budget_->SetLimit(bytes); }
+  const OutputBudget& output() const { return *budget_; }
 
  private:
   struct Binding;
@@ -66,7 +66,8 @@ class CommandListener {
   int pending_ = 0;
   bool stopping_ = false;
 
-  OutputBudget budget_;
+  // Shared with the sessions, whose last handlers may outlive the listener.
+  std::shared_ptr<OutputBudget> budget_;
   std::atomic<bool> trim_posted_{false};
 };
 

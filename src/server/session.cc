@@ -45,8 +45,11 @@ struct Session::LongReply {
 };
 
 Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
-                 OutputBudget* budget)
-    : socket_(std::move(socket)), events_(events), finished_(std::move(finished)), budget_(budget) {
+                 std::shared_ptr<OutputBudget> budget)
+    : socket_(std::move(socket)),
+      events_(events),
+      finished_(std::move(finished)),
+      budget_(std::move(budget)) {
   boost::system::error_code error;
   boost::asio::ip::tcp::endpoint remote = socket_.remote_endpoint(error);
   if (!error) {

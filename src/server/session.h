@@ -61,9 +61,9 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   using Finished = std::function<void(Session* session)>;
 
   // The socket's executor must be a strand of its own. The budget, when given, counts the
-  // session's output and must outlive it.
+  // session's output; shared, since a session's last handler may outlive its listener.
   Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
-          OutputBudget* budget = nullptr);
+          std::shared_ptr<OutputBudget> budget = nullptr);
   ~Session() override;
 
   // Runs the connect event, then serves lines until the connection ends.
@@ -125,7 +125,7 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   boost::asio::ip::tcp::socket socket_;
   ConnectionEvents& events_;
   Finished finished_;
-  OutputBudget* budget_;
+  std::shared_ptr<OutputBudget> budget_;
   std::string peer_ip_;
   int peer_port_ = 0;
 

@@ -25,6 +25,7 @@ class ApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
+    ASSERT_TRUE(server_.WaitForHttp());
     a_.emplace(server_.port(), "РЕЦЕПЦИЯ-1", "Анна");
     b_.emplace(server_.port(), "DESK-B", "boris", "&PROJECT=5&MODULE=4095");
     ASSERT_EQ(a_->Int("LOCK", "&GroupScheduleID=501&RoomScheduleID=12"), 1);
@@ -175,6 +176,7 @@ TEST_F(ApiTest, OddPathsGetTheRoutersReplies) {
 TEST(ApiSwitchTest, ApiZeroLeavesEveryApiPathAt405) {
   ServerProcess server("", "Api=0\r\n");
   ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.WaitForHttp());
   HttpReply reply = HttpGet(server.http_port(), "/api/status/");
   EXPECT_EQ(reply.status, 405);
   EXPECT_EQ(reply.body, "");
@@ -184,6 +186,7 @@ TEST(ApiSwitchTest, ApiZeroLeavesEveryApiPathAt405) {
 TEST(ApiSwitchTest, BlackListedAddressGets403) {
   ServerProcess server("[PellaroBlackList]\r\n127.0.0.1=1\r\n");
   ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.WaitForHttp());
   HttpReply reply = HttpGet(server.http_port(), "/api/clients/");
   EXPECT_EQ(reply.status, 403);
   EXPECT_NE(reply.headers.find("Content-Type: application/json"), std::string::npos);

@@ -115,6 +115,7 @@ TEST(ConsoleBrowserTest, RendersWorkstationsLocksAndTimelineEscapingWorkstationT
   fs::copy(fs::path(GREVIK_SOURCE_DIR) / "wwwroot", server.Path("wwwroot"),
            fs::copy_options::recursive);
   ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.WaitForHttp());
   Workstation anna(server.port(), "РЕЦЕПЦИЯ-1", "Анна");
   Workstation eve(server.port(), "<script>alert(1)</script>", "<b>eve</b>");
   Workstation olga(server.port(), "SPA-DESK", "olga", "&PROJECT=5&MODULE=1");

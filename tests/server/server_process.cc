@@ -206,6 +206,15 @@ std::string ServerProcess::FileText(const std::string& relative) const {
   return text.str();
 }
 
+bool ServerProcess::WaitForHttp() const {
+  auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (!PortAccepts(http_port_)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
 bool ServerProcess::WaitForText(const std::string& relative, const std::string& text) const {
   auto deadline = std::chrono::steady_clock::now() + kDeadline;
   while (FileText(relative).find(text) == std::string::npos) {

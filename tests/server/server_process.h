@@ -55,6 +55,8 @@ class ServerProcess {
   std::string FileText(const std::string& relative) const;
   // Polls the file until it holds text; false at the deadline.
   bool WaitForText(const std::string& relative, const std::string& text) const;
+  // Polls until the HTTP port accepts (it opens after the command port); false at the deadline.
+  bool WaitForHttp() const;
 
  private:
   std::string folder_;

@@ -87,7 +87,7 @@ class SessionTest : public ::testing::Test {
     peer_.connect(acceptor_.local_endpoint());
     tcp::socket socket(boost::asio::make_strand(io_));
     acceptor_.accept(socket);
-    session_ = std::make_shared<Session>(std::move(socket), events_, nullptr, &budget_);
+    session_ = std::make_shared<Session>(std::move(socket), events_, nullptr, budget_);
     session_->Start();
   }
 
@@ -108,7 +108,8 @@ class SessionTest : public ::testing::Test {
   boost::asio::io_context peer_io_;
   tcp::socket peer_;
   FakeEvents events_;
-  OutputBudget budget_{int64_t{1} << 40, nullptr};
+  std::shared_ptr<OutputBudget> budget_ =
+      std::make_shared<OutputBudget>(int64_t{1} << 40, nullptr);
   std::shared_ptr<Session> session_;
 };
 
@@ -273,7 +274,7 @@ TEST_F(SessionTest, LongReplySealedLaterArrivesInPlaceAndCountsUntilWritten) {
     connection.SendSealed(text, "KEY1");
     connection.SendLine("after");
     held_while_handling = session_->HeldBytes();
-    budget_while_handling = budget_.Total();
+    budget_while_handling = budget_->Total();
   };
   Open();
   Send("LIST\n");
@@ -285,7 +286,7 @@ TEST_F(SessionTest, LongReplySealedLaterArrivesInPlaceAndCountsUntilWritten) {
   EXPECT_EQ(received, expected);
   EXPECT_EQ(held_while_handling, expected.size());
   EXPECT_EQ(budget_while_handling, static_cast<int64_t>(expected.size()));
-  EXPECT_TRUE(Eventually([&] { return budget_.Total() == 0 && session_->HeldBytes() == 0; }));
+  EXPECT_TRUE(Eventually([&] { return budget_->Total() == 0 && session_->HeldBytes() == 0; }));
 }
 
 // The lines that follow a long reply wait for it to leave; once the peer has gone they are not
