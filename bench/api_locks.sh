@@ -32,6 +32,7 @@ sed -e "s/^TCPHost=.*/TCPHost=127.0.0.1/" -e "s/^TCPPort=.*/TCPPort=$port/" \
 (cd "$work" && GREVIK_LOCK_DIR="$work" exec ./grevik >/dev/null 2>&1) &
 pid=$!
 wait_for_port "$port" "$pid" grevik
+wait_for_port "$http" "$pid" "grevik HTTP"
 
 "$build/bench/api_locks_load" --port "$port" --http-port "$http" --locks "${API_LOCKS:-10000}" \
     --seconds "${API_SECONDS:-10}"

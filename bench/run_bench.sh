@@ -51,6 +51,8 @@ start_grevik() {  # name, extra sed options...
   (cd "$work/$name" && GREVIK_LOCK_DIR="$work/$name" exec ./grevik >/dev/null 2>&1) &
   pids+=($!)
   wait_for_port "$port" "$!" "grevik ($name)"
+  # The HTTP port opens after the command port; wait for it, or the next free_port may pick it.
+  wait_for_port "$http" "$!" "grevik ($name) HTTP"
   eval "${name}_port=$port"
 }
 start_grevik quiet -e "s/^LEVEL=.*/LEVEL=3/" -e "s/^DEBUGLEVEL=.*/DEBUGLEVEL=0/"
