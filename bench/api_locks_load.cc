@@ -82,7 +82,7 @@ struct ApiTally {
 void ReadApi(const Options& options, Clock::time_point until, int per_second, ApiTally& tally) {
   auto next = Clock::now();
   while (Clock::now() < until) {
-    grevik::HttpReply reply = grevik::HttpGet(options.http_port, "/api/locks/");
+    grevik::HttpGetReply reply = grevik::HttpGet(options.http_port, "/api/locks/");
     if (reply.status == 200) {
       ++tally.requests;
       tally.bytes += static_cast<int64_t>(reply.body.size());

@@ -10,14 +10,14 @@
 
 namespace grevik {
 
-struct HttpReply {
+struct HttpGetReply {
   int status = 0;  // 0 when no reply came
   std::string headers;
   std::string body;
 };
 
 // Sends "GET target" with Connection: close and reads the reply to its end.
-inline HttpReply HttpGet(int port, const std::string& target) {
+inline HttpGetReply HttpGet(int port, const std::string& target) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket socket(io);
   boost::system::error_code error;
@@ -29,7 +29,7 @@ inline HttpReply HttpGet(int port, const std::string& target) {
   boost::asio::write(socket, boost::asio::buffer(request), error);
   std::string raw;
   boost::asio::read(socket, boost::asio::dynamic_buffer(raw), error);
-  HttpReply reply;
+  HttpGetReply reply;
   size_t end = raw.find("\r\n\r\n");
   if (raw.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return reply;
   reply.status = std::stoi(raw.substr(9, 3));

@@ -26,7 +26,7 @@ void Lock2Commands::Lock2(const Request& request) {
   if (LogWants(kLogTrace)) {
     LogTrace("PARAMETERS(IN): INT1=" + std::to_string(int1) + "; INT2=" + std::to_string(int2) +
              "; DATE1=" + FloatText(date1) + "; DATE2=" + FloatText(date2) +
-             "; SCHEMA=" + std::to_string(schema) + "; PARAMSTR=" + param_str);
+             "; SCHEMA=" + std::to_string(schema) + "; PARAMSTR=" + EscapeControlChars(param_str));
   }
   TLock2Item* lock = locks2_.FindConflict(int1, int2, date1, date2, schema, -1);
   int sign = -1;

@@ -49,17 +49,17 @@ class aTLog {
   bool Passes(int level) const {
     int message = message_level_.load(std::memory_order_relaxed);
     return message >= level ||
-           (level >= 50 && level - 50 < debug_level_.load(std::memory_order_relaxed));
+           (level >= kLogDebug && level - kLogDebug < debug_level_.load(std::memory_order_relaxed));
   }
 
   std::string_view Log(std::string_view text, int level);
-  std::string_view LogMessage(std::string_view text) { return Log(text, 0); }
-  std::string_view LogError(std::string_view text) { return Log(text, 2); }
-  std::string_view LogNote(std::string_view text) { return Log(text, 4); }
-  std::string_view LogInfo(std::string_view text) { return Log(text, 5); }
-  std::string_view LogDetail(std::string_view text) { return Log(text, 6); }
-  std::string_view LogTrace(std::string_view text) { return Log(text, 7); }
-  std::string_view LogDebug(std::string_view text) { return Log(text, 50); }
+  std::string_view LogMessage(std::string_view text) { return Log(text, kLogMessage); }
+  std::string_view LogError(std::string_view text) { return Log(text, kLogError); }
+  std::string_view LogNote(std::string_view text) { return Log(text, kLogNote); }
+  std::string_view LogInfo(std::string_view text) { return Log(text, kLogInfo); }
+  std::string_view LogDetail(std::string_view text) { return Log(text, kLogDetail); }
+  std::string_view LogTrace(std::string_view text) { return Log(text, kLogTrace); }
+  std::string_view LogDebug(std::string_view text) { return Log(text, kLogDebug); }
   // Level 0 followed by an empty line.
   std::string_view LogBlock(std::string_view text);
 
@@ -164,25 +164,25 @@ inline bool LogWants(int level) {
 }
 std::string_view Log(std::string_view text, int level);
 inline std::string_view LogMessage(std::string_view text) {
-  return Log(text, 0);
+  return Log(text, kLogMessage);
 }
 inline std::string_view LogError(std::string_view text) {
-  return Log(text, 2);
+  return Log(text, kLogError);
 }
 inline std::string_view LogNote(std::string_view text) {
-  return Log(text, 4);
+  return Log(text, kLogNote);
 }
 inline std::string_view LogInfo(std::string_view text) {
-  return Log(text, 5);
+  return Log(text, kLogInfo);
 }
 inline std::string_view LogDetail(std::string_view text) {
-  return Log(text, 6);
+  return Log(text, kLogDetail);
 }
 inline std::string_view LogTrace(std::string_view text) {
-  return Log(text, 7);
+  return Log(text, kLogTrace);
 }
 inline std::string_view LogDebug(std::string_view text) {
-  return Log(text, 50);
+  return Log(text, kLogDebug);
 }
 std::string_view LogBlock(std::string_view text);
 

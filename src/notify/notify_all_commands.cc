@@ -58,16 +58,15 @@ void NotifyAllCommands::IsChangeAll(const Request& request) {
   std::string id2_list;
   std::string id1_list;
   std::string param_list;
-  bool found = false;
-  for (const auto& change : changes_.TakeSubscribeChanges(id)) {
+  const auto taken = changes_.TakeSubscribeChanges(id);
+  Bump(Counters().changes_delivered, static_cast<int64_t>(taken.size()));
+  for (const auto& change : taken) {
     AppendItem(id2_list, std::to_string(change->ID2));
     AppendItem(id1_list, std::to_string(change->ID1));
     AppendItem(param_list, change->ParamStr);
-    Bump(Counters().changes_delivered);
-    found = true;
   }
   std::string text;
-  if (found) {
+  if (!taken.empty()) {
     text = SetStr(text, "ID1", id2_list);
     text = SetStr(text, "ID2", id1_list);
     text = SetStr(text, "PARAMSTR", param_list);

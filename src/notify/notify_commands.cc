@@ -46,9 +46,9 @@ void NotifyCommands::Change(const Request& request) {
   const int32_t claim_id = GetInt(request.text, "ClaimID", 0);
   const std::string param_str = GetStr(request.text, "ParamStr");
   if (LogWants(kLogTrace)) {
-    LogTrace("PARAMETERS(IN): CLIENT.ID= " + std::to_string(client_id) +
-             "; GROUP_SCHEDULE.ID= " + std::to_string(res_id) + "; ROOM_SCHEDULE.ID= " +
-             std::to_string(claim_id) + "; PARAMSTR= " + EscapeControlChars(param_str));
+    LogTrace("PARAMETERS(IN): CLIENT.ID= " + std::to_string(client_id) + "; GROUP_SCHEDULE.ID= " +
+             std::to_string(res_id) + "; ROOM_SCHEDULE.ID= " + std::to_string(claim_id) +
+             "; PARAMSTR= " + EscapeControlChars(param_str));
   }
   const bool outsider = GetBool(param_str, "IsOutsider", false);
   const TDateTime start = PeriodStart(param_str);
@@ -66,8 +66,9 @@ void NotifyCommands::IsChange(const Request& request) {
   const int32_t id = GetInt(request.text, "SubscribeID", 0);
   if (LogWants(kLogTrace)) LogTrace("PARAMETERS(IN): SUBSCRIBE.ID= " + std::to_string(id));
   std::string text;
-  for (const auto& change : changes_.TakeSubscribeChanges(id)) {
-    Bump(Counters().changes_delivered);
+  const auto taken = changes_.TakeSubscribeChanges(id);
+  Bump(Counters().changes_delivered, static_cast<int64_t>(taken.size()));
+  for (const auto& change : taken) {
     if (!text.empty()) text += ',';
     text += std::to_string(change->ID2);
   }

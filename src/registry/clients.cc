@@ -77,8 +77,10 @@ void TClients::DisconnectClient(Connection* connection, bool need_lock) {
     LogDebug("DISCONECT");
     std::exception_ptr error;
     if (TClientItem* client = ClientOfConnection(connection)) {
-      LogDebug(EscapeControlChars("***** DISCONNECT ***** <" + client->Login + "(" +
-                                  client->CompName + ")>"));
+      if (LogWants(kLogDebug)) {
+        LogDebug(EscapeControlChars("***** DISCONNECT ***** <" + client->Login + "(" +
+                                    client->CompName + ")>"));
+      }
       error = RunCleanups(*client);
       Remove(*client);
     }

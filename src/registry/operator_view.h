@@ -7,7 +7,6 @@ namespace grevik {
 
 class FormComponent;
 class TClientItem;
-class FormComponent;
 
 class OperatorView {
  public:

@@ -77,14 +77,18 @@ bool AnswerInformationOption(const char* program) {
   return false;
 }
 
-// Serves in the foreground until SIGINT or SIGTERM, telling the administrator at the terminal
-// what it opened.
+// FormCreate of a desktop run, then what the administrator at the terminal is told and the
+// language file the command line may ask for.
+void StartForeground(ServerRun& run) {
+  PrintStartBanner(run.form(), run.Create());
+  SaveLanguageWhenAsked(CommandLine());
+}
+
+// Serves in the foreground until SIGINT or SIGTERM.
 int RunWindowless() {
   NullOperatorView view;
   ServerRun run(view);
-  const std::string error = run.Create();
-  PrintStartBanner(run.form(), error);
-  SaveLanguageWhenAsked(CommandLine());
+  StartForeground(run);
   run.WaitForStop();
   run.Destroy();
   return 0;
@@ -97,9 +101,7 @@ bool RunWithWindow(int argc, char** argv) {
   DesktopWindow window(argc, argv);
   if (!window.Opened()) return false;
   ServerRun run(window.view());
-  const std::string error = run.Create();
-  PrintStartBanner(run.form(), error);
-  SaveLanguageWhenAsked(CommandLine());
+  StartForeground(run);
   std::thread stopper([&] {
     run.WaitForStop();
     window.Quit();

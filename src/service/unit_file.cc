@@ -9,11 +9,6 @@ namespace {
 
 constexpr char kDefaultUnitFolder[] = "/etc/systemd/system";
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // systemd expands "%" specifiers in these values.
 std::string EscapeSpecifiers(const std::string& value) {
   std::string out;
@@ -44,7 +39,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string DependencyUnit(const std::string& name) {
-  if (EndsWith(name, ".service") || EndsWith(name, ".target")) return name;
+  if (name.ends_with(".service") || name.ends_with(".target")) return name;
   return name + ".service";
 }
 

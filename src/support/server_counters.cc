@@ -10,7 +10,6 @@ namespace {
 constexpr int kMaxCommandSlots = 48;
 
 struct CommandSlot {
-  const char* data = nullptr;  // the registering caller's text, compared first
   std::string word;
   std::atomic<int64_t> count{0};
   std::array<std::atomic<int64_t>, kLatencyBucketsUs.size() + 1> buckets{};
@@ -30,9 +29,6 @@ CommandSlots& Slots() {
 
 int FindSlot(const CommandSlots& all, int used, std::string_view word) {
   for (int i = 0; i < used; ++i) {
-    if (all.slots[i].data == word.data()) return i;
-  }
-  for (int i = 0; i < used; ++i) {
     if (all.slots[i].word == word) return i;
   }
   return -1;
@@ -47,7 +43,6 @@ int SlotOf(std::string_view word) {
   slot = FindSlot(all, used, word);
   if (slot >= 0) return slot;
   if (used == kMaxCommandSlots) return kMaxCommandSlots - 1;
-  all.slots[used].data = word.data();
   all.slots[used].word = std::string(word);
   all.used.store(used + 1, std::memory_order_release);
   return used;

@@ -55,8 +55,7 @@ struct CommandStats {
   int64_t total_ns = 0;
 };
 
-// Times one run of a command and counts it under its word (the table's own text, which stays
-// put, so the lookup compares addresses first).
+// Times one run of a command and counts it under its word.
 class CommandMeter {
  public:
   explicit CommandMeter(std::string_view word);

@@ -40,7 +40,7 @@ class ApiTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(server_.Stop(), 0); }
 
   std::string Body(const std::string& path) {
-    HttpReply reply = HttpGet(server_.http_port(), path);
+    HttpGetReply reply = HttpGet(server_.http_port(), path);
     EXPECT_EQ(reply.status, 200) << path;
     EXPECT_NE(reply.headers.find("Content-Type: application/json"), std::string::npos);
     return reply.body;
@@ -128,7 +128,7 @@ std::map<std::string, double> ParseMetrics(const std::string& text) {
 }
 
 TEST_F(ApiTest, MetricsCountWhatHappened) {
-  HttpReply reply = HttpGet(server_.http_port(), "/api/metrics/");
+  HttpGetReply reply = HttpGet(server_.http_port(), "/api/metrics/");
   ASSERT_EQ(reply.status, 200);
   EXPECT_NE(reply.headers.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
   std::map<std::string, double> m = ParseMetrics(reply.body);
@@ -165,7 +165,7 @@ TEST_F(ApiTest, OddPathsGetTheRoutersReplies) {
       {long_path, 405},
   };
   for (const auto& c : cases) {
-    HttpReply reply = HttpGet(server_.http_port(), c.target);
+    HttpGetReply reply = HttpGet(server_.http_port(), c.target);
     // A request line the HTTP library finds too long gets its own error, never a crash.
     if (c.target == long_path && reply.status != 405) continue;
     EXPECT_EQ(reply.status, c.status) << c.target.substr(0, 60);
@@ -177,7 +177,7 @@ TEST(ApiSwitchTest, ApiZeroLeavesEveryApiPathAt405) {
   ServerProcess server("", "Api=0\r\n");
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(server.WaitForHttp());
-  HttpReply reply = HttpGet(server.http_port(), "/api/status/");
+  HttpGetReply reply = HttpGet(server.http_port(), "/api/status/");
   EXPECT_EQ(reply.status, 405);
   EXPECT_EQ(reply.body, "");
   EXPECT_EQ(server.Stop(), 0);
@@ -187,7 +187,7 @@ TEST(ApiSwitchTest, BlackListedAddressGets403) {
   ServerProcess server("[PellaroBlackList]\r\n127.0.0.1=1\r\n");
   ASSERT_TRUE(server.Start());
   ASSERT_TRUE(server.WaitForHttp());
-  HttpReply reply = HttpGet(server.http_port(), "/api/clients/");
+  HttpGetReply reply = HttpGet(server.http_port(), "/api/clients/");
   EXPECT_EQ(reply.status, 403);
   EXPECT_NE(reply.headers.find("Content-Type: application/json"), std::string::npos);
   EXPECT_EQ(reply.body, "{\"error\":\"Forbidden\"}");

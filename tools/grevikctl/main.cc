@@ -93,8 +93,12 @@ Options ParseOptions(int argc, char** argv) {
       if (++i >= argc) throw UsageError{name + " needs a value"};
       return argv[i];
     };
-    if (name == "--help" || name == "--version") {
-      options.subcommand = name.substr(2);
+    if (name == "--help") {
+      options.subcommand = "help";
+      return options;
+    } else if (name == "--version") {
+      // Not "version": that subcommand asks the server for its version.
+      options.subcommand = name;
       return options;
     } else if (name == "--plain") {
       options.plain = true;
@@ -276,7 +280,7 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
-    if (options.subcommand == "version") {
+    if (options.subcommand == "--version") {
       std::cout << "grevikctl " << GREVIK_VERSION << '\n';
       return 0;
     }
