@@ -1,7 +1,6 @@
 #include "client/command_help.h"
 
-#include <algorithm>
-#include <cctype>
+#include "support/ansi.h"
 
 namespace grevik {
 namespace {
@@ -80,14 +79,7 @@ const std::vector<CommandHelp>& Table() {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(prefix[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return text.size() >= prefix.size() && AnsiSameText(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -98,7 +90,7 @@ std::span<const CommandHelp> CommandHelps() {
 
 const CommandHelp* FindCommandHelp(std::string_view word) {
   for (const CommandHelp& help : Table()) {
-    if (help.word.size() == word.size() && StartsWithNoCase(help.word, word)) return &help;
+    if (AnsiSameText(help.word, word)) return &help;
   }
   return nullptr;
 }
@@ -127,7 +119,7 @@ std::vector<std::string> CompleteLine(std::string_view line) {
   if (space == std::string_view::npos) return CompleteCommand(line);
   std::string_view word = line.substr(0, space);
   // "help LOCK": the command after help.
-  if (StartsWithNoCase(word, "help") && word.size() == 4) return CompleteCommand(line.substr(5));
+  if (AnsiSameText(word, "help")) return CompleteCommand(line.substr(5));
   const CommandHelp* help = FindCommandHelp(word);
   if (!help) return {};
   std::string_view params = line.substr(space + 1);
