@@ -5,9 +5,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/system/system_error.hpp>
-#include <chrono>
 #include <utility>
-#include <vector>
 
 #include "log/log.h"
 #include "log/report_exception.h"
@@ -48,40 +46,6 @@ bool ReachesHandler(boost::beast::string_view method) {
 
 }  // namespace
 
-void HttpSite::Reopen() {
-  std::lock_guard hold(mutex_);
-  closing_ = false;
-}
-
-bool HttpSite::Register(const std::shared_ptr<HttpSession>& session) {
-  std::lock_guard hold(mutex_);
-  if (closing_) return false;
-  sessions_.emplace(session.get(), session);
-  return true;
-}
-
-void HttpSite::Unregister(HttpSession* session) {
-  std::lock_guard hold(mutex_);
-  if (sessions_.erase(session) && sessions_.empty()) ended_.notify_all();
-}
-
-bool HttpSite::CloseAll(int wait_ms) {
-  std::vector<std::shared_ptr<HttpSession>> open;
-  {
-    std::lock_guard hold(mutex_);
-    closing_ = true;
-    for (auto& entry : sessions_) {
-      if (auto session = entry.second.lock()) open.push_back(std::move(session));
-    }
-  }
-  // Dropped outside the lock: the last reference runs the destructor, which unregisters.
-  for (auto& session : open) session->Close();
-  open.clear();
-  std::unique_lock hold(mutex_);
-  return ended_.wait_for(hold, std::chrono::milliseconds(wait_ms > 0 ? wait_ms : 0),
-                         [this] { return sessions_.empty(); });
-}
-
 HttpSession::HttpSession(tcp::socket socket, std::shared_ptr<HttpSite> site)
     : socket_(std::move(socket)), site_(std::move(site)) {
   error_code ignored;
@@ -92,11 +56,11 @@ HttpSession::HttpSession(tcp::socket socket, std::shared_ptr<HttpSite> site)
 }
 
 HttpSession::~HttpSession() {
-  site_->Unregister(this);
+  site_->sessions().Remove(this);
 }
 
 void HttpSession::Start() {
-  if (site_->Register(shared_from_this())) ReadRequest();
+  if (site_->sessions().Add(shared_from_this())) ReadRequest();
 }
 
 void HttpSession::Close() {

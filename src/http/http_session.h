@@ -9,16 +9,14 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "http/api_router.h"
 #include "http/request_handler.h"
+#include "support/session_set.h"
 
 namespace grevik {
 
@@ -39,24 +37,14 @@ class HttpSite {
   bool keep_alive() const { return keep_alive_.load(std::memory_order_relaxed); }
   void set_keep_alive(bool on) { keep_alive_.store(on, std::memory_order_relaxed); }
 
-  // Accepts connections again after CloseAll.
-  void Reopen();
-  // False once CloseAll has run: the connection is to end at once.
-  bool Register(const std::shared_ptr<HttpSession>& session);
-  void Unregister(HttpSession* session);
-  // Closes every open connection and waits up to wait_ms for them to end; true when none is
-  // left. Call from a thread that does not run the io_context, or while others run it.
-  bool CloseAll(int wait_ms);
+  // The open connections: each adds itself when it starts and removes itself when it goes.
+  SessionSet<HttpSession>& sessions() { return sessions_; }
 
  private:
   TApiRouter router_;
   TRequestHandler handler_;
   std::atomic<bool> keep_alive_{false};
-
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> sessions_;
-  bool closing_ = false;
+  SessionSet<HttpSession> sessions_;
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
