@@ -102,20 +102,25 @@ void HttpSession::HandleRequest() {
     return SendLibraryReply(500);
   }
   bool keep_alive = site_->keep_alive() && request.keep_alive() && !reply.close_connection;
-  if (reply.file.is_open()) {
-    file_reply_.emplace();
-    file_reply_->version(version_);
-    PrepareReply(*file_reply_, reply, keep_alive);
-    file_reply_->body() = std::move(reply.file);
-    file_reply_->content_length(file_reply_->body().size());
-    return Write(file_reply_, !keep_alive);
+  if (reply.cached_file) {
+    cached_content_ = std::move(reply.cached_file);
+    return Send(
+        cached_reply_, reply, keep_alive,
+        http::span_body<const char>::value_type(cached_content_->data(), cached_content_->size()));
   }
-  text_reply_.emplace();
-  text_reply_->version(version_);
-  PrepareReply(*text_reply_, reply, keep_alive);
-  text_reply_->body() = std::move(reply.content_text);
-  text_reply_->content_length(text_reply_->body().size());
-  Write(text_reply_, !keep_alive);
+  if (reply.file.is_open()) return Send(file_reply_, reply, keep_alive, std::move(reply.file));
+  Send(text_reply_, reply, keep_alive, std::move(reply.content_text));
+}
+
+template <class Body, class Content>
+void HttpSession::Send(std::optional<http::response<Body>>& slot, const HttpReply& reply,
+                       bool keep_alive, Content&& body) {
+  slot.emplace();
+  slot->version(version_);
+  PrepareReply(*slot, reply, keep_alive);
+  slot->body() = std::forward<Content>(body);
+  slot->content_length(http::response<Body>::body_type::size(slot->body()));
+  Write(slot, !keep_alive);
 }
 
 void HttpSession::SendLibraryReply(unsigned status) {
@@ -136,6 +141,8 @@ void HttpSession::Write(std::optional<http::response<Body>>& reply, bool close) 
 void HttpSession::OnWrite(const error_code& error, bool close) {
   text_reply_.reset();
   file_reply_.reset();
+  cached_reply_.reset();
+  cached_content_.reset();
   if (error) {
     if (error != boost::asio::error::operation_aborted) {
       IdHTTPServer1Exception(boost::system::system_error(error));

@@ -8,6 +8,7 @@
 #include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <exception>
 #include <memory>
@@ -64,6 +65,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void HandleRequest();
   // Replies of the library itself (bad requests, other methods): empty, then the close.
   void SendLibraryReply(unsigned status);
+  // Fills slot as the reply with body and writes it.
+  template <class Body, class Content>
+  void Send(std::optional<boost::beast::http::response<Body>>& slot, const HttpReply& reply,
+            bool keep_alive, Content&& body);
   template <class Body>
   void Write(std::optional<boost::beast::http::response<Body>>& reply, bool close);
   void OnWrite(const boost::system::error_code& error, bool close);
@@ -78,6 +83,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::optional<boost::beast::http::response<boost::beast::http::string_body>> text_reply_;
   std::optional<boost::beast::http::response<boost::beast::http::file_body>> file_reply_;
+  // A cached file's reply points into the content, held until it is written.
+  std::shared_ptr<const std::string> cached_content_;
+  std::optional<boost::beast::http::response<boost::beast::http::span_body<const char>>>
+      cached_reply_;
 };
 
 }  // namespace grevik
