@@ -42,16 +42,27 @@ struct AcceptLoop::State {
       if (closed) return;
       ++running;
     }
+    // Accepting goes on even when a callback throws (the io_context's thread reports it).
+    struct Resume {
+      ~Resume() { self->Resume(self, binding, failure); }
+      const std::shared_ptr<State>& self;
+      Binding& binding;
+      bool failure;
+    } resume{self, binding, static_cast<bool>(error)};
     if (!error) {
       accepted(std::move(socket));
     } else if (failed) {
       failed(error);
     }
+  }
+
+  // Arms the next accept, after a pause when this one failed.
+  void Resume(const std::shared_ptr<State>& self, Binding& binding, bool failure) {
     std::lock_guard hold(mutex);
     --running;
     idle.notify_all();
     if (closed) return;
-    if (!error) return Arm(self, binding);
+    if (!failure) return Arm(self, binding);
     binding.retry.expires_after(kAcceptRetryDelay);
     binding.retry.async_wait([self, &binding](const error_code&) {
       std::lock_guard hold(self->mutex);
