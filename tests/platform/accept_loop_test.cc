@@ -99,6 +99,11 @@ TEST_F(AcceptLoopTest, FailedOpenLeavesNoBindingOpen) {
 
 TEST_F(AcceptLoopTest, AcceptFailingForWantOfDescriptorsIsReportedAndRetried) {
   loop_.Open({tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)});
+  const tcp::endpoint endpoint = loop_.LocalEndpoints().at(0);
+  // One accept beforehand, so that the sanitizers have seen these types while they can still
+  // open descriptors of their own.
+  tcp::socket first = Connect(endpoint);
+  ASSERT_TRUE(WaitUntil([&] { return accepted_ == 1; }));
   tcp::socket client(client_io_);
   client.open(tcp::v4());
   // Use up the descriptors under a lowered limit, so that the accept fails.
@@ -109,13 +114,13 @@ TEST_F(AcceptLoopTest, AcceptFailingForWantOfDescriptorsIsReportedAndRetried) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
   std::vector<int> filler;
   for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) filler.push_back(fd);
-  client.connect(loop_.LocalEndpoints().at(0));
-  EXPECT_TRUE(WaitUntil([&] { return failed_ >= 1; }));
-  EXPECT_EQ(accepted_, 0);
-
+  client.connect(endpoint);
+  const bool failed = WaitUntil([&] { return failed_ >= 1; });
   for (int fd : filler) close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_TRUE(WaitUntil([&] { return accepted_ == 1; }));
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(accepted_, 1);
+  EXPECT_TRUE(WaitUntil([&] { return accepted_ == 2; }));
 }
 
 }  // namespace
