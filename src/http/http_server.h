@@ -9,12 +9,12 @@
 #include <string>
 
 #include "http/api_router.h"
+#include "platform/accept_loop.h"
 #include "platform/program_file.h"
 
 namespace grevik {
 
 class HttpSite;
-class HttpListener;
 
 // Construct, add controllers, start and stop from one thread; the io_context's threads do the
 // serving.
@@ -53,9 +53,8 @@ class HttpServer {
   const std::string& StartError() const { return start_error_; }
 
  private:
-  boost::asio::io_context& io_;
   std::shared_ptr<HttpSite> site_;
-  std::shared_ptr<HttpListener> listener_;
+  AcceptLoop accept_;
   int terminate_wait_ms_ = 5000;
   std::string start_error_;
 };

@@ -5,9 +5,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/system/system_error.hpp>
-#include <chrono>
 #include <utility>
-#include <vector>
 
 #include "log/log.h"
 #include "log/report_exception.h"
@@ -48,40 +46,6 @@ bool ReachesHandler(boost::beast::string_view method) {
 
 }  // namespace
 
-void HttpSite::Reopen() {
-  std::lock_guard hold(mutex_);
-  closing_ = false;
-}
-
-bool HttpSite::Register(const std::shared_ptr<HttpSession>& session) {
-  std::lock_guard hold(mutex_);
-  if (closing_) return false;
-  sessions_.emplace(session.get(), session);
-  return true;
-}
-
-void HttpSite::Unregister(HttpSession* session) {
-  std::lock_guard hold(mutex_);
-  if (sessions_.erase(session) && sessions_.empty()) ended_.notify_all();
-}
-
-bool HttpSite::CloseAll(int wait_ms) {
-  std::vector<std::shared_ptr<HttpSession>> open;
-  {
-    std::lock_guard hold(mutex_);
-    closing_ = true;
-    for (auto& entry : sessions_) {
-      if (auto session = entry.second.lock()) open.push_back(std::move(session));
-    }
-  }
-  // Dropped outside the lock: the last reference runs the destructor, which unregisters.
-  for (auto& session : open) session->Close();
-  open.clear();
-  std::unique_lock hold(mutex_);
-  return ended_.wait_for(hold, std::chrono::milliseconds(wait_ms > 0 ? wait_ms : 0),
-                         [this] { return sessions_.empty(); });
-}
-
 HttpSession::HttpSession(tcp::socket socket, std::shared_ptr<HttpSite> site)
     : socket_(std::move(socket)), site_(std::move(site)) {
   error_code ignored;
@@ -92,11 +56,11 @@ HttpSession::HttpSession(tcp::socket socket, std::shared_ptr<HttpSite> site)
 }
 
 HttpSession::~HttpSession() {
-  site_->Unregister(this);
+  site_->sessions().Remove(this);
 }
 
 void HttpSession::Start() {
-  if (site_->Register(shared_from_this())) ReadRequest();
+  if (site_->sessions().Add(shared_from_this())) ReadRequest();
 }
 
 void HttpSession::Close() {
@@ -138,20 +102,25 @@ void HttpSession::HandleRequest() {
     return SendLibraryReply(500);
   }
   bool keep_alive = site_->keep_alive() && request.keep_alive() && !reply.close_connection;
-  if (reply.file.is_open()) {
-    file_reply_.emplace();
-    file_reply_->version(version_);
-    PrepareReply(*file_reply_, reply, keep_alive);
-    file_reply_->body() = std::move(reply.file);
-    file_reply_->content_length(file_reply_->body().size());
-    return Write(file_reply_, !keep_alive);
+  if (reply.cached_file) {
+    cached_content_ = std::move(reply.cached_file);
+    return Send(
+        cached_reply_, reply, keep_alive,
+        http::span_body<const char>::value_type(cached_content_->data(), cached_content_->size()));
   }
-  text_reply_.emplace();
-  text_reply_->version(version_);
-  PrepareReply(*text_reply_, reply, keep_alive);
-  text_reply_->body() = std::move(reply.content_text);
-  text_reply_->content_length(text_reply_->body().size());
-  Write(text_reply_, !keep_alive);
+  if (reply.file.is_open()) return Send(file_reply_, reply, keep_alive, std::move(reply.file));
+  Send(text_reply_, reply, keep_alive, std::move(reply.content_text));
+}
+
+template <class Body, class Content>
+void HttpSession::Send(std::optional<http::response<Body>>& slot, const HttpReply& reply,
+                       bool keep_alive, Content&& body) {
+  slot.emplace();
+  slot->version(version_);
+  PrepareReply(*slot, reply, keep_alive);
+  slot->body() = std::forward<Content>(body);
+  slot->content_length(http::response<Body>::body_type::size(slot->body()));
+  Write(slot, !keep_alive);
 }
 
 void HttpSession::SendLibraryReply(unsigned status) {
@@ -172,6 +141,8 @@ void HttpSession::Write(std::optional<http::response<Body>>& reply, bool close) 
 void HttpSession::OnWrite(const error_code& error, bool close) {
   text_reply_.reset();
   file_reply_.reset();
+  cached_reply_.reset();
+  cached_content_.reset();
   if (error) {
     if (error != boost::asio::error::operation_aborted) {
       IdHTTPServer1Exception(boost::system::system_error(error));

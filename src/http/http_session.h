@@ -8,17 +8,16 @@
 #include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "http/api_router.h"
 #include "http/request_handler.h"
+#include "support/session_set.h"
 
 namespace grevik {
 
@@ -39,24 +38,14 @@ class HttpSite {
   bool keep_alive() const { return keep_alive_.load(std::memory_order_relaxed); }
   void set_keep_alive(bool on) { keep_alive_.store(on, std::memory_order_relaxed); }
 
-  // Accepts connections again after CloseAll.
-  void Reopen();
-  // False once CloseAll has run: the connection is to end at once.
-  bool Register(const std::shared_ptr<HttpSession>& session);
-  void Unregister(HttpSession* session);
-  // Closes every open connection and waits up to wait_ms for them to end; true when none is
-  // left. Call from a thread that does not run the io_context, or while others run it.
-  bool CloseAll(int wait_ms);
+  // The open connections: each adds itself when it starts and removes itself when it goes.
+  SessionSet<HttpSession>& sessions() { return sessions_; }
 
  private:
   TApiRouter router_;
   TRequestHandler handler_;
   std::atomic<bool> keep_alive_{false};
-
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  std::unordered_map<HttpSession*, std::weak_ptr<HttpSession>> sessions_;
-  bool closing_ = false;
+  SessionSet<HttpSession> sessions_;
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -76,6 +65,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void HandleRequest();
   // Replies of the library itself (bad requests, other methods): empty, then the close.
   void SendLibraryReply(unsigned status);
+  // Fills slot as the reply with body and writes it.
+  template <class Body, class Content>
+  void Send(std::optional<boost::beast::http::response<Body>>& slot, const HttpReply& reply,
+            bool keep_alive, Content&& body);
   template <class Body>
   void Write(std::optional<boost::beast::http::response<Body>>& reply, bool close);
   void OnWrite(const boost::system::error_code& error, bool close);
@@ -90,6 +83,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::optional<boost::beast::http::response<boost::beast::http::string_body>> text_reply_;
   std::optional<boost::beast::http::response<boost::beast::http::file_body>> file_reply_;
+  // A cached file's reply points into the content, held until it is written.
+  std::shared_ptr<const std::string> cached_content_;
+  std::optional<boost::beast::http::response<boost::beast::http::span_body<const char>>>
+      cached_reply_;
 };
 
 }  // namespace grevik

@@ -84,7 +84,7 @@ bool IsSafeRelativePath(std::string_view relative) {
 }
 
 TRequestHandler::TRequestHandler(std::string wwwroot, const TApiRouter& router)
-    : wwwroot_(std::move(wwwroot)), router_(router) {}
+    : wwwroot_(std::move(wwwroot)), router_(router), files_(wwwroot_) {}
 
 void TRequestHandler::IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRequest& request,
                                               HttpReply& reply) const {
@@ -124,12 +124,15 @@ void TRequestHandler::IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRe
 }
 
 bool TRequestHandler::SendFile(const std::string& relative, HttpReply& reply) const {
-  boost::beast::file_posix file;
-  file.native_handle(OpenFileInside(wwwroot_, relative));
-  if (!file.is_open()) return false;
-  boost::system::error_code error;
-  reply.file.reset(std::move(file), error);
-  if (error) return false;
+  reply.cached_file = files_.Content(relative);
+  if (!reply.cached_file) {
+    boost::beast::file_posix file;
+    file.native_handle(OpenFileInside(wwwroot_, relative));
+    if (!file.is_open()) return false;
+    boost::system::error_code error;
+    reply.file.reset(std::move(file), error);
+    if (error) return false;
+  }
   reply.status = 200;
   reply.content_type = ContentTypeOfFile(relative);
   return true;

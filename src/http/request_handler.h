@@ -6,12 +6,14 @@
 #include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "http/api_router.h"
+#include "http/file_cache.h"
 
 namespace grevik {
 
@@ -29,6 +31,7 @@ struct HttpReply {
   std::string content_type;  // none when empty
   std::string content_text;
   boost::beast::http::file_body::value_type file;  // sent in place of content_text when open
+  std::shared_ptr<const std::string> cached_file;  // sent in place of both when set
   std::vector<std::pair<std::string, std::string>> custom_headers;  // in this order
   bool close_connection = false;
 };
@@ -52,12 +55,13 @@ class TRequestHandler {
                                HttpReply& reply) const;
 
  private:
-  // Opens the file relative names in wwwroot as the reply; false when there is none.
+  // The file relative names in wwwroot as the reply; false when there is none.
   bool SendFile(const std::string& relative, HttpReply& reply) const;
   void SendNotFound(HttpReply& reply) const;
 
   std::string wwwroot_;
   const TApiRouter& router_;
+  mutable FileCache files_;
 };
 
 }  // namespace grevik

@@ -59,6 +59,28 @@ int OpenFileInside(const std::string& folder, const std::string& relative) {
   return KeepRegularFile(fd);
 }
 
+bool ReadFileInside(const std::string& folder, const std::string& relative, size_t max_bytes,
+                    std::string* out) {
+  int fd = OpenFileInside(folder, relative);
+  if (fd < 0) return false;
+  struct stat st;
+  bool fits = fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) <= max_bytes;
+  if (fits && out) {
+    const size_t size = static_cast<size_t>(st.st_size);
+    // One byte more than the size shows a file that grew meanwhile.
+    out->resize(size + 1);
+    size_t got = 0;
+    for (ssize_t n;
+         got < out->size() && (n = read(fd, out->data() + got, out->size() - got)) > 0;) {
+      got += static_cast<size_t>(n);
+    }
+    out->resize(got);
+    fits = got == size;
+  }
+  close(fd);
+  return fits;
+}
+
 int OpenFileInsideByRealPath(const std::string& folder, const std::string& relative) {
   std::string root;
   std::string file;

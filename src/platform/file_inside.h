@@ -2,6 +2,7 @@
 // files to the network.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace grevik {
@@ -11,6 +12,12 @@ namespace grevik {
 // through a symbolic link, is refused before anything outside is opened; absolute links
 // count as leaving. The folder is looked up anew on every call.
 int OpenFileInside(const std::string& folder, const std::string& relative);
+
+// Reads the whole file that OpenFileInside opens, when it holds at most max_bytes; false when
+// there is none, it is larger, or it changed size while it was read. With out null it only
+// looks.
+bool ReadFileInside(const std::string& folder, const std::string& relative, size_t max_bytes,
+                    std::string* out);
 
 // The same check by canonical paths (realpath), for kernels without openat2: the file's
 // resolved path must lie inside the folder's; absolute links that stay inside are followed.

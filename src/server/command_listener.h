@@ -5,15 +5,14 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/accept_loop.h"
 #include "server/output_budget.h"
 #include "server/session.h"
+#include "support/session_set.h"
 
 namespace grevik {
 
@@ -43,28 +42,15 @@ class CommandListener {
   const OutputBudget& output() const { return *budget_; }
 
  private:
-  struct Binding;
-
-  void Accept(Binding& binding);
-  void RetryAccept(Binding& binding);
-  // Counts down one armed accept, retry or close; false when the listener is stopping.
-  bool OperationDone();
   void StartSession(boost::asio::ip::tcp::socket socket);
-  void SessionFinished(Session* session);
   void TrimOutput();
 
   boost::asio::io_context& io_;
   ConnectionEvents& events_;
   int port_ = 0;
   std::vector<std::string> hosts_;
-  std::vector<std::unique_ptr<Binding>> bindings_;
-
-  // Open sessions and armed operations on the bindings, so that deactivation can wait for all.
-  std::mutex mutex_;
-  std::condition_variable all_done_;
-  std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
-  int pending_ = 0;
-  bool stopping_ = false;
+  SessionSet<Session> sessions_;
+  AcceptLoop accept_;
 
   // Shared with the sessions, whose last handlers may outlive the listener.
   std::shared_ptr<OutputBudget> budget_;

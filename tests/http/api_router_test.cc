@@ -5,15 +5,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "http_test_util.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
 
-using httptest::CaptureLog;
-
 TEST(ApiRouterTest, UnclaimedPathsGet405AndOnlyApiPathsAreHandled) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kAsGlobal};
   TApiRouter router;
   struct Case {
     const char* path;
@@ -62,7 +60,7 @@ TEST(ApiRouterTest, FirstMatchingPrefixAnswersWithTheNormalisedPath) {
 }
 
 TEST(ApiRouterTest, ThrowingControllerGives500AndReportsWhere) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kAsGlobal};
   TApiRouter router;
   router.AddController("/api/fail/", [](const std::string&) -> std::string {
     throw std::runtime_error("broken table");

@@ -16,9 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "http_test_util.h"
 #include "i18n/text_table.h"
 #include "support/settings.h"
+#include "testing/capture_log.h"
+#include "testing/temp_folder.h"
 
 namespace grevik {
 namespace {
@@ -93,7 +94,7 @@ class HttpServerTest : public ::testing::Test {
  protected:
   HttpServerTest() : work_(io_.get_executor()) {
     for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
-    wwwroot_ = (folder_.path() / "wwwroot").string();
+    wwwroot_ = folder_.Path() + "wwwroot";
     folder_.Write("wwwroot/index.html", "<p>index</p>");
     folder_.Write("wwwroot/style.css", "body{}");
     folder_.Write("wwwroot/docs/readme.txt", "read me");
@@ -110,8 +111,7 @@ class HttpServerTest : public ::testing::Test {
   // Starts the server with these settings lines (BindingPort 0 unless given).
   void Start(const std::string& settings) {
     static int generation = 0;
-    std::string ini =
-        (folder_.path() / ("grevik" + std::to_string(++generation) + ".ini")).string();
+    std::string ini = folder_.Path() + "grevik" + std::to_string(++generation) + ".ini";
     std::string text = settings.find("[HTTPServer]") == std::string::npos
                            ? "[HTTPServer]\r\nBindingIp=127.0.0.1\r\nBindingPort=0\r\n" + settings
                            : settings;
@@ -123,8 +123,8 @@ class HttpServerTest : public ::testing::Test {
   }
   unsigned short Port() const { return server_->Port(); }
 
-  httptest::CaptureLog log_;
-  httptest::TempFolder folder_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
+  TempFolder folder_;
   std::string wwwroot_;
   std::vector<std::pair<std::string, TApiController>> controllers_;
   boost::asio::io_context io_;
@@ -301,8 +301,8 @@ TEST_F(HttpServerTest, KeepAliveOffClosesAfterEveryReply) {
 }
 
 TEST_F(HttpServerTest, PathsOutsideWwwrootGet404) {
-  fs::create_symlink(folder_.path() / "secret.txt", fs::path(wwwroot_) / "link-out.txt");
-  fs::create_directory_symlink(folder_.path(), fs::path(wwwroot_) / "up");
+  fs::create_symlink(folder_.Path() + "secret.txt", fs::path(wwwroot_) / "link-out.txt");
+  fs::create_directory_symlink(folder_.Path(), fs::path(wwwroot_) / "up");
   fs::create_symlink("style.css", fs::path(wwwroot_) / "link-in.css");
   Start("");
   for (const char* target :
@@ -363,7 +363,7 @@ TEST_F(HttpServerTest, OrderlyCloseWithKeepAliveOnIsOnlyReported) {
   }
   ASSERT_TRUE(log_.WaitFor("PROCNAME=TForm1.IdHTTPServer1Exception;"));
   server_->Stop();  // waits until the connection has ended
-  EXPECT_EQ(httptest::CountOf(log_.Text(), "AThread.Connection"), 0);
+  EXPECT_EQ(CountOf(log_.Text(), "AThread.Connection"), 0);
 }
 
 TEST_F(HttpServerTest, StartLogsRunningAndStopClosesOpenConnections) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/capture_log.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -40,7 +40,7 @@ TEST(ResponseHeadersTest, OnlyTokenNamesWithControlFreeValuesAreSent) {
 }
 
 TEST(ResponseHeadersTest, OneLogLinePerReadingNamesTheCountAndTheFirst) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kAsGlobal};
   std::vector<std::string> lines = {"X-Good=1"};
   for (int i = 0; i < 200; ++i) lines.push_back("\x01\x02garbage " + std::to_string(i) + "=\x03");
   EXPECT_EQ(ResponseHeadersOf(lines).size(), 1u);

@@ -8,8 +8,9 @@
 
 #include "log/log_test_util.h"
 #include "platform/file_io.h"
-#include "protocol/capture_log.h"
 #include "support/ansi.h"
+#include "testing/capture_log.h"
+#include "testing/temp_folder.h"
 
 namespace grevik {
 namespace {
@@ -90,9 +91,9 @@ class FormTextsTest : public ::testing::Test {
     ApplyFormTexts(&window_, file_);
   }
 
-  logtest::TempFolder folder_;
+  TempFolder folder_;
   const std::string file_ = folder_.Path() + "en.lng";
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   FakeComponent window_{"TForm1", {{"caption", "Grevik"}}, true};
   FakeComponent list_view_{"ListView", {{"hint", ""}, {"visible", "True"}, {"width", "300"}}};
   FakeComponent panel_{"Panel1", {{"caption", ""}}};

@@ -8,14 +8,14 @@
 #include "i18n/text_table.h"
 #include "log/log_test_util.h"
 #include "platform/file_io.h"
-#include "protocol/capture_log.h"
 #include "support/ansi.h"
+#include "testing/capture_log.h"
+#include "testing/temp_folder.h"
 
 namespace grevik {
 namespace {
 
 using logtest::ReadFile;
-using logtest::TempFolder;
 
 std::string Cp(const char* utf8) {
   return Cp1251FromUtf8(utf8);
@@ -38,7 +38,7 @@ class ResStringsTest : public ::testing::Test {
 
   TempFolder folder_;
   const std::string file_ = folder_.Path() + "en.lng";
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
 };
 
 TEST(NumberedTextsTest, SetReplacesInPlaceAndRangesGo) {

@@ -8,15 +8,15 @@
 #include "i18n/text_table.h"
 #include "log/log_test_util.h"
 #include "platform/file_io.h"
-#include "protocol/capture_log.h"
 #include "support/ansi.h"
 #include "support/settings.h"
+#include "testing/capture_log.h"
+#include "testing/temp_folder.h"
 
 namespace grevik {
 namespace {
 
 using logtest::ReadFile;
-using logtest::TempFolder;
 
 class TavrinLanguageTest : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class TavrinLanguageTest : public ::testing::Test {
 
   TempFolder folder_;
   const std::string ini_ = folder_.Path() + "grevik.ini";
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   TTavrinLanguage language_{folder_.Path()};
 };
 

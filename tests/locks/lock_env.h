@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/capture_log.h"
 #include "protocol/fake_connection.h"
 #include "protocol/reply.h"
 #include "protocol/sealing.h"
 #include "registry/clients.h"
 #include "registry/registry_env.h"
 #include "support/param_text.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 
@@ -73,7 +73,7 @@ class LockCommandsEnv : public ::testing::Test {
   }
 
   RegistryEnv env_;
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   NullOperatorView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
   TClients clients_{view_};

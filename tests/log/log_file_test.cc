@@ -15,6 +15,7 @@
 #include "platform/program_file.h"
 #include "support/eorvo.h"
 #include "support/version.h"
+#include "testing/temp_folder.h"
 
 namespace grevik {
 namespace {
@@ -22,7 +23,6 @@ namespace {
 using logtest::EndsWith;
 using logtest::ReadFile;
 using logtest::StartsWith;
-using logtest::TempFolder;
 
 TDateTime At(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
   TDateTime value = 0;

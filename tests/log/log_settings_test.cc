@@ -7,12 +7,11 @@
 #include "log/log_file.h"
 #include "log_test_util.h"
 #include "support/param_text.h"
+#include "testing/capture_log.h"
+#include "testing/temp_folder.h"
 
 namespace grevik {
 namespace {
-
-using logtest::CaptureLog;
-using logtest::TempFolder;
 
 TEST(LogSettings, DefaultsText) {
   EXPECT_STREQ(kLogDefaultSettings,
@@ -22,12 +21,12 @@ TEST(LogSettings, DefaultsText) {
 }
 
 TEST(ApplyLogSettings, EmptySettingsGiveTheDefaultsAndTheirNotices) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   log.SetMessageLevel(9);
   log.SetStamp(false);
-  log.out.clear();
+  log.Clear();
   ApplyLogSettings(&log, "");
-  EXPECT_EQ(log.out,
+  EXPECT_EQ(log.Text(),
             "MESSAGE LEVEL SET TO 3\r\n"
             "DEBUG LEVEL SET TO 0\r\n"
             "STAMP KIND SET TO 49: (Level,Date,Time)\r\n");
@@ -37,7 +36,7 @@ TEST(ApplyLogSettings, EmptySettingsGiveTheDefaultsAndTheirNotices) {
 }
 
 TEST(ApplyLogSettings, KeysAnyCaseAndUnreadableValuesReadAsZero) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   ApplyLogSettings(&log,
                    "&log.level=10&LOG.DebugLevel=x&LOG.STAMP=0&LOG.STAMPKIND=304"
                    "&LOG.AUTOFLUSH=1&LOG.LEVEL=2");

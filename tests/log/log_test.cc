@@ -13,6 +13,7 @@
 
 #include "log_test_util.h"
 #include "platform/process_info.h"
+#include "testing/capture_log.h"
 
 // g++ 12 mistakes the replaced global operators below for a mismatched pair.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -37,7 +38,6 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace grevik {
 namespace {
 
-using logtest::CaptureLog;
 using logtest::GlobalLogReset;
 
 const char kDate[] = R"(\d\d\.\d\d\.\d{4})";
@@ -62,24 +62,24 @@ TEST(LogFilter, PassesByMessageLevelOrDebugLevel) {
       {-1, 1, 50, true},  {10, 10, 10, true},
   };
   for (const FilterCase& c : cases) {
-    CaptureLog log;
+    CaptureLog log{CaptureLog::Install::kNo};
     log.SetMessageLevel(c.message_level);
     log.SetDebugLevel(c.debug_level);
     log.SetStamp(false);
-    log.out.clear();
+    log.Clear();
     std::string_view result = log.Log("text", c.level);
     SCOPED_TRACE(::testing::Message()
                  << int(c.message_level) << "/" << int(c.debug_level) << " " << c.level);
     EXPECT_EQ(result, c.written ? "text" : "");
-    EXPECT_EQ(log.out, c.written ? "> text\r\n" : "");
+    EXPECT_EQ(log.Text(), c.written ? "> text\r\n" : "");
   }
 }
 
 TEST(LogFilter, LevelOperationsUseTheirLevels) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   log.SetMessageLevel(7);
   log.SetStampKind(kStampLevel);
-  log.out.clear();
+  log.Clear();
   log.LogMessage("m");
   log.LogError("e");
   log.LogNote("n");
@@ -87,12 +87,12 @@ TEST(LogFilter, LevelOperationsUseTheirLevels) {
   log.LogDetail("d");
   log.LogTrace("t");
   log.LogDebug("not written");
-  EXPECT_EQ(log.out, " 0> m\r\nE2> e\r\n 4> n\r\n 5> i\r\n 6> d\r\n 7> t\r\n");
+  EXPECT_EQ(log.Text(), " 0> m\r\nE2> e\r\n 4> n\r\n 5> i\r\n 6> d\r\n 7> t\r\n");
 }
 
 TEST(LogFilter, RejectedLineAllocatesNothing) {
   GlobalLogReset reset;
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   log.SetMessageLevel(-1);
   SetGlobalLog(&log);
   std::string_view text = "a text long enough to need the heap if it were ever copied";
@@ -109,20 +109,20 @@ TEST(LogStamp, LevelFieldTexts) {
   const std::pair<int, const char*> cases[] = {{1, "F1"},  {2, "E2"}, {3, "w3"},  {4, " 4"},
                                                {0, " 0"},  {7, " 7"}, {50, "*0"}, {59, "*9"},
                                                {60, "*A"}, {-1, "-1"}};
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   for (const auto& [level, field] : cases) EXPECT_EQ(log.BuildStamp(kStampLevel, level), field);
 }
 
 TEST(LogStamp, DefaultLineCarriesLevelDateAndTime) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   log.LogError("STOP : command PING");
   EXPECT_TRUE(
-      Matches(log.out, std::string("E2 ") + kDate + " " + kTime + "> STOP : command PING\r\n"))
-      << log.out;
+      Matches(log.Text(), std::string("E2 ") + kDate + " " + kTime + "> STOP : command PING\r\n"))
+      << log.Text();
 }
 
 TEST(LogStamp, EveryKindInTableOrderWithItsWidth) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   char thread[16];
   std::snprintf(thread, sizeof thread, "%04X", static_cast<unsigned>(CurrentThreadId()));
   std::string stamp = log.BuildStamp(0xFFFFFFFF, 5);
@@ -135,32 +135,32 @@ TEST(LogStamp, EveryKindInTableOrderWithItsWidth) {
 }
 
 TEST(LogStamp, NoStampGivesTheSeparatorAlone) {
-  CaptureLog kinds_zero;
+  CaptureLog kinds_zero{CaptureLog::Install::kNo};
   kinds_zero.SetStampKind(0);
-  kinds_zero.out.clear();
+  kinds_zero.Clear();
   kinds_zero.LogMessage("a");
-  CaptureLog stamp_off;
+  CaptureLog stamp_off{CaptureLog::Install::kNo};
   stamp_off.SetStamp(false);
   stamp_off.LogMessage("a");
-  EXPECT_EQ(kinds_zero.out, "> a\r\n");
-  EXPECT_EQ(stamp_off.out, "> a\r\n");
+  EXPECT_EQ(kinds_zero.Text(), "> a\r\n");
+  EXPECT_EQ(stamp_off.Text(), "> a\r\n");
 }
 
 TEST(LogLine, BlockAndLineBreaksAreWrittenAsGiven) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   log.SetStamp(false);
   EXPECT_EQ(log.LogBlock("a"), "a");
   log.LogMessage("first\r\nsecond");
-  EXPECT_EQ(log.out, "> a\r\n\r\n> first\r\nsecond\r\n");
+  EXPECT_EQ(log.Text(), "> a\r\n\r\n> first\r\nsecond\r\n");
 }
 
 TEST(LogLine, WriteLineIgnoresTheFilter) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   log.SetMessageLevel(-1);
   log.SetStamp(false);
-  log.out.clear();
+  log.Clear();
   EXPECT_EQ(log.WriteLine("x", 7), "x");
-  EXPECT_EQ(log.out, "> x\r\n");
+  EXPECT_EQ(log.Text(), "> x\r\n");
 }
 
 // A log whose hooks and sink fail.
@@ -191,9 +191,9 @@ TEST(LogLine, FailuresAreSwallowedAndTheLockReleased) {
 }
 
 TEST(LogLine, ConcurrentWritersNeverInterleaveALine) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   log.SetStampKind(kStampThreadID | kStampElapsedTime | kStampAppTime);
-  log.out.clear();
+  log.Clear();
   constexpr int kThreads = 4, kLines = 200;
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
@@ -204,18 +204,19 @@ TEST(LogLine, ConcurrentWritersNeverInterleaveALine) {
   for (std::thread& writer : writers) writer.join();
   std::regex line(R"(\d{9} [ \d]{5}\d [0-9A-F]{4,}> line of writer \d)");
   size_t count = 0, at = 0;
-  for (size_t end; (end = log.out.find("\r\n", at)) != std::string::npos; at = end + 2, ++count) {
-    ASSERT_TRUE(std::regex_match(log.out.substr(at, end - at), line))
-        << log.out.substr(at, end - at);
+  for (size_t end; (end = log.Text().find("\r\n", at)) != std::string::npos;
+       at = end + 2, ++count) {
+    ASSERT_TRUE(std::regex_match(log.Text().substr(at, end - at), line))
+        << log.Text().substr(at, end - at);
   }
-  EXPECT_EQ(at, log.out.size());
+  EXPECT_EQ(at, log.Text().size());
   EXPECT_EQ(count, size_t{kThreads * kLines});
 }
 
 TEST(LogBanner, SeventyNineCharactersWithDateAndTimeButNoLevel) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   std::string banner = log.WriteBanner("LOGGING SESSION STARTED (3/0/49)", '=');
-  EXPECT_EQ(banner, log.out);
+  EXPECT_EQ(banner, log.Text());
   EXPECT_TRUE(Matches(banner, std::string("={10} LOGGING SESSION STARTED \\(3/0/49\\) at ") +
                                   kDate + " " + kTime + " =+\r\n"))
       << banner;
@@ -223,7 +224,7 @@ TEST(LogBanner, SeventyNineCharactersWithDateAndTimeButNoLevel) {
 }
 
 TEST(LogBanner, TickFieldsOnlyWhenInStampKindAndLongTextCut) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   log.SetStampKind(kStampLevel | kStampOSTime | kStampThreadID);
   std::string banner = log.WriteBanner("x", '.');
   EXPECT_TRUE(
@@ -234,7 +235,7 @@ TEST(LogBanner, TickFieldsOnlyWhenInStampKindAndLongTextCut) {
 }
 
 TEST(LogNotice, NoticesBypassTheFilterAndNameTheKinds) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kNo};
   log.SetMessageLevel(-1);
   log.SetDebugLevel(10);
   log.SetStampKind(4400);
@@ -242,7 +243,7 @@ TEST(LogNotice, NoticesBypassTheFilterAndNameTheKinds) {
   log.SetStampKind(kStampLevel | kStampDate | kStampTime | 2);
   log.ShowThreadID(true);
   log.ChangeStampKind(kStampLevel, false);
-  EXPECT_EQ(log.out,
+  EXPECT_EQ(log.Text(),
             "MESSAGE LEVEL SET TO -1\r\n"
             "DEBUG LEVEL SET TO 10\r\n"
             "STAMP KIND SET TO 4400: (Date,Time,OSTime,ThreadID)\r\n"
@@ -266,7 +267,7 @@ TEST(LogConsole, WritesToStandardOutput) {
 // A log that reports its destruction.
 class WatchedLog : public CaptureLog {
  public:
-  explicit WatchedLog(bool* destroyed) : destroyed_(destroyed) {}
+  explicit WatchedLog(bool* destroyed) : CaptureLog(Install::kNo), destroyed_(destroyed) {}
   ~WatchedLog() override { *destroyed_ = true; }
 
  private:
@@ -286,13 +287,13 @@ TEST(GlobalLog, InstallReplaceAndFree) {
   GlobalLogReset reset;
   bool destroyed = false;
   auto* first = new WatchedLog(&destroyed);
-  CaptureLog second;
+  CaptureLog second{CaptureLog::Install::kNo};
   second.SetStamp(false);
   EXPECT_EQ(SetGlobalLog(first), nullptr);
   EXPECT_EQ(SetGlobalLog(&second), first);
   EXPECT_EQ(LogError("to second"), "to second");
-  EXPECT_EQ(second.out, "> to second\r\n");
-  EXPECT_TRUE(first->out.empty());
+  EXPECT_EQ(second.Text(), "> to second\r\n");
+  EXPECT_TRUE(first->Text().empty());
   SetGlobalLog(first);
   EXPECT_TRUE(FreeGlobalLog());
   EXPECT_TRUE(destroyed);
@@ -302,7 +303,7 @@ TEST(GlobalLog, InstallReplaceAndFree) {
 TEST(GlobalLog, DestroyingTheInstalledLogEmptiesTheReference) {
   GlobalLogReset reset;
   {
-    CaptureLog log;
+    CaptureLog log{CaptureLog::Install::kNo};
     SetGlobalLog(&log);
   }
   EXPECT_EQ(GlobalLog(), nullptr);

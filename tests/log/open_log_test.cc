@@ -8,6 +8,7 @@
 #include "log_test_util.h"
 #include "platform/program_file.h"
 #include "support/eorvo.h"
+#include "testing/temp_folder.h"
 
 namespace grevik {
 namespace {
@@ -16,7 +17,6 @@ using logtest::EndsWith;
 using logtest::GlobalLogReset;
 using logtest::ReadFile;
 using logtest::StartsWith;
-using logtest::TempFolder;
 
 // Everything after the module and thread lines of the first session header.
 std::string AfterHeader(const std::string& text) {

@@ -7,11 +7,11 @@
 #include "log_test_util.h"
 #include "support/eorvo.h"
 #include "support/param_text.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
 
-using logtest::CaptureLog;
 using logtest::GlobalLogReset;
 
 class ReportExceptionTest : public ::testing::Test {
@@ -21,12 +21,12 @@ class ReportExceptionTest : public ::testing::Test {
     SetGlobalLog(&log_);
   }
   GlobalLogReset reset_;
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kNo};
 };
 
 TEST_F(ReportExceptionTest, NoExceptionWritesNothing) {
   EXPECT_EQ(ReportException("SendReplyToConnection", nullptr), "");
-  EXPECT_EQ(log_.out, "");
+  EXPECT_EQ(log_.Text(), "");
 }
 
 TEST_F(ReportExceptionTest, LineCarriesClassPlaceAndMessage) {
@@ -34,7 +34,7 @@ TEST_F(ReportExceptionTest, LineCarriesClassPlaceAndMessage) {
   EXPECT_EQ(ReportException("SendReplyToConnection", &error), "boom");
   std::runtime_error runtime("bad");
   EXPECT_EQ(ReportException("CallApiController./api/x", &runtime), "bad");
-  EXPECT_EQ(log_.out,
+  EXPECT_EQ(log_.Text(),
             "> EXCEPTION EORVO \r PROCNAME=SendReplyToConnection; \r E.MESSAGE=boom; \r "
             "SQLTEXT= \r\n"
             "> EXCEPTION std::runtime_error \r PROCNAME=CallApiController./api/x; \r "
@@ -58,9 +58,9 @@ TEST_F(ReportExceptionTest, CleanedMessage) {
 TEST_F(ReportExceptionTest, FilteredOrWithoutLogStillCleans) {
   std::runtime_error error(SetStr("", "msg", "text"));
   log_.SetMessageLevel(1);
-  log_.out.clear();
+  log_.Clear();
   EXPECT_EQ(ReportException("here", &error), "text");
-  EXPECT_EQ(log_.out, "");
+  EXPECT_EQ(log_.Text(), "");
   SetGlobalLog(nullptr);
   EXPECT_EQ(ReportException("here", &error), "text");
 }

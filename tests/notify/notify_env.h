@@ -14,13 +14,13 @@
 #include "notify/notify_all_commands.h"
 #include "notify/notify_commands.h"
 #include "notify/subscribes.h"
-#include "protocol/capture_log.h"
 #include "protocol/fake_connection.h"
 #include "protocol/reply.h"
 #include "protocol/sealing.h"
 #include "registry/clients.h"
 #include "registry/registry_env.h"
 #include "support/param_text.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 
@@ -75,7 +75,7 @@ class NotifyEnv : public ::testing::Test {
   }
 
   RegistryEnv env_;
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   NullOperatorView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
   TClients clients_{view_};

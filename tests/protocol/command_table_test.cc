@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "capture_log.h"
 #include "fake_connection.h"
 #include "lock_probe.h"
 #include "protocol/registry_lock.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -69,7 +69,7 @@ TEST(CommandTableTest, FirstMatchWinsAndStopTextDefaults) {
 
 class CommandRunTest : public ::testing::Test {
  protected:
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   FakeConnection connection_;
 };
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "capture_log.h"
 #include "fake_connection.h"
 #include "lock_probe.h"
 #include "protocol/registry_lock.h"
 #include "protocol/sealing.h"
 #include "protocol/traffic_log.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -44,7 +44,7 @@ class LineHandlerTest : public ::testing::Test {
     return "IdTCPServerNoCommandHandler AData=" + std::string(line) + "\r\n";
   }
 
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   FakeConnection connection_;
   FakeTrafficSink sink_{connection_};
   CommandTable table_;

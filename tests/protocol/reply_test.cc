@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "capture_log.h"
 #include "fake_connection.h"
 #include "protocol/registry_lock.h"
 #include "protocol/sealing.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -74,7 +74,7 @@ TEST(ReplyTextTest, StrReplyKeepsTheRequestPairs) {
 
 class ReplyTest : public ::testing::Test {
  protected:
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   FakeConnection connection_;
   FakeTrafficSink sink_{connection_};
 };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/capture_log.h"
 #include "protocol/fake_connection.h"
 #include "protocol/lock_probe.h"
 #include "registry/client_text.h"
@@ -10,6 +9,7 @@
 #include "registry/registry_env.h"
 #include "support/ansi.h"
 #include "support/param_text.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -100,7 +100,7 @@ class CheckThreadTest : public AccessListTest {
     connection_.peer_port = 4100;
   }
 
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   FakeConnection connection_;  // outlives the record
   NullOperatorView view_;
   TClients clients_{view_};

@@ -5,11 +5,11 @@
 
 #include <stdexcept>
 
-#include "protocol/capture_log.h"
 #include "protocol/fake_connection.h"
 #include "protocol/lock_probe.h"
 #include "protocol/traffic_log.h"
 #include "registry/registry_env.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -24,7 +24,7 @@ class ClientsTest : public ::testing::Test {
   }
 
   RegistryEnv env_;
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   RecordingView view_;
   FakeConnection a_, b_, c_, d_;  // outlive the records
   TClients clients_{view_};

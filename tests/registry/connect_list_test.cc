@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "protocol/capture_log.h"
 #include "protocol/fake_connection.h"
 #include "registry/clients.h"
 #include "registry/registry_env.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(ConnectListTest, EmptySettingWritesNoFile) {
 }
 
 TEST_F(ConnectListTest, ExportFollowsTheRegistryAndLogs) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kAsGlobal};
   clients_.Add(&a_).CompName = "A";
   ExportConnectList(clients_);
   EXPECT_NE(env_.ReadFile("list.txt").find(">  Clients.Count=1 \r\nID=1;\tCOMPNAME=A;\t"),
@@ -90,7 +90,7 @@ TEST_F(ConnectListTest, ExportFollowsTheRegistryAndLogs) {
 }
 
 TEST_F(ConnectListTest, ControlCharactersOfValuesAreEscapedInLogAndFile) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kAsGlobal};
   clients_.Add(&a_).Login = "evil\r\n14.12.2026 00:00:00 000000000 0000> FORGED\tLINE";
   ExportConnectList(clients_);
   const std::string escaped =
@@ -105,7 +105,7 @@ TEST_F(ConnectListTest, FileErrorIsLoggedOncePerChangeAndNeverRaised) {
   const std::string error_line = "EXCEPTION EORVO";
   const std::string recovered_line = "the file is written again";
   ExportConnectList(clients_);  // a known start: the last write worked
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kAsGlobal};
   const std::string folder_a = env_.Path("a"), folder_b = env_.Path("b");
   std::filesystem::create_directory(folder_a);
   std::filesystem::create_directory(folder_b);

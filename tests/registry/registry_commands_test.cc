@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "protocol/capture_log.h"
 #include "protocol/fake_connection.h"
 #include "protocol/reply.h"
 #include "protocol/sealing.h"
 #include "registry/registry_env.h"
 #include "support/param_text.h"
 #include "support/version.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -37,7 +37,7 @@ class RegistryCommandsTest : public ::testing::Test {
   }
 
   RegistryEnv env_;
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   NullOperatorView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
   TClients clients_{view_};

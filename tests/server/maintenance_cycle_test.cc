@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "protocol/capture_log.h"
 #include "protocol/fake_connection.h"
 #include "protocol/registry_lock.h"
 #include "registry/registry_env.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -90,7 +90,7 @@ class UpdateClientsTest : public ::testing::Test {
   }
 
   RegistryEnv env_{kNoExport};
-  CaptureLog log_;
+  CaptureLog log_{CaptureLog::Install::kAsGlobal};
   ListBoxView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
   TClients clients_{view_};

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "protocol/capture_log.h"
 #include "protocol/registry_lock.h"
+#include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
@@ -74,7 +74,7 @@ TEST(TimerThreadTest, CallsOnTimerRepeatedlyUnderRegistryLock) {
 }
 
 TEST(TimerThreadTest, LogsAnErrorOfOnTimerAndGoesOn) {
-  CaptureLog log;
+  CaptureLog log{CaptureLog::Install::kAsGlobal};
   log.SetDebugLevel(1);
   Calls calls;
   TTimerThread thread(milliseconds(10));
