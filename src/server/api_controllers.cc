@@ -20,11 +20,11 @@ void PutModules(JsonWriter& json, int32_t module) {
   json.EndArray();
 }
 
-void PutLockBase(JsonWriter& json, const LockRowBase& lock) {
+void PutLockBase(JsonWriter& json, const LockView& lock) {
   json.Field("id", lock.id);
-  json.Field("client_id", lock.client_id);
-  json.Field("comp_name", lock.comp_name);
-  json.Field("login", lock.login);
+  json.Field("client_id", lock.holder ? lock.holder->id : 0);
+  json.Field("comp_name", lock.holder ? std::string_view(lock.holder->comp_name) : "");
+  json.Field("login", lock.holder ? std::string_view(lock.holder->login) : "");
   json.Key("reg_date");
   json.DateTime(lock.reg_date);
   json.Key("upd_date");
@@ -33,7 +33,7 @@ void PutLockBase(JsonWriter& json, const LockRowBase& lock) {
   json.Field("upd_date64", lock.upd_counter);
   json.Field("life_time", lock.life_time);
   json.Field("auto_delete", lock.auto_delete);
-  json.Field("session_id", lock.session_id);
+  json.Field("session_id", std::string_view(lock.session_id));
 }
 
 void PutSubscribes(JsonWriter& json, const std::vector<SubscribeRow>& rows) {
@@ -87,8 +87,9 @@ void ApiControllers::Register(HttpServer& http) {
                      [this](const std::string&) { return SubscriptionsJson(); });
   http.AddController(
       "/api/metrics/", [this](const std::string&) { return MetricsText(); }, kMetricsContentType);
-  http.SetApiPeerFilter(
-      [](const std::string& peer_ip) { return IsAddressBlackListed(peer_ip, "", *ReadAccessLists()); });
+  http.SetApiPeerFilter([](const std::string& peer_ip) {
+    return IsAddressBlackListed(peer_ip, "", *ReadAccessLists());
+  });
 }
 
 std::string ApiControllers::StatusJson() const {
@@ -149,25 +150,25 @@ std::string ApiControllers::ClientsJson() const {
 }
 
 std::string ApiControllers::LocksJson() const {
-  return ListJson("locks", CopyLocks(tables_), [](JsonWriter& json, const LockRow& lock) {
+  return ListJson("locks", CopyLocks(tables_), [](JsonWriter& json, const LockView& lock) {
     PutLockBase(json, lock);
-    json.Field("group_schedule", lock.ref1);
-    json.Field("rooms_schedule", lock.ref2);
-    json.Field("ref1", lock.ref1);
-    json.Field("ref2", lock.ref2);
+    json.Field("group_schedule", lock.key1);
+    json.Field("rooms_schedule", lock.key2);
+    json.Field("ref1", lock.key1);
+    json.Field("ref2", lock.key2);
   });
 }
 
 std::string ApiControllers::Locks2Json() const {
-  return ListJson("locks2", CopyLocks2(tables_), [](JsonWriter& json, const Lock2Row& lock) {
+  return ListJson("locks2", CopyLocks2(tables_), [](JsonWriter& json, const LockView& lock) {
     PutLockBase(json, lock);
-    json.Field("int1", lock.int1);
-    json.Field("int2", lock.int2);
+    json.Field("int1", lock.key1);
+    json.Field("int2", lock.key2);
     json.Key("date1");
     json.DateTime(lock.date1);
     json.Key("date2");
     json.DateTime(lock.date2);
-    json.Field("param_str", lock.param_str);
+    json.Field("param_str", std::string_view(lock.param_str));
   });
 }
 
