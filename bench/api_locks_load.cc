@@ -1,7 +1,8 @@
 // /api/locks/ with many locks held, against a LOCK/UNLOCK loop beside it: the loop's round
-// trip alone, then with the API read as fast as one reader can, then at a console's pace
-// (paced readers). Prints requests per second of the API, the loop's percentiles in each
-// phase and the longest RegistryLock hold of an API copy (from the metrics).
+// trip alone, then with the API read as fast as one reader can, then paced (5 a second and the
+// console's one every 2 seconds), then alone again. Prints requests per second of the API, the
+// loop's percentiles in each phase and the longest RegistryLock hold of an API copy (from the
+// metrics).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -78,8 +79,9 @@ struct ApiTally {
   std::atomic<int64_t> failures{0};
 };
 
-// Reads /api/locks/ until stop; with a pace, at most per_second requests a second.
-void ReadApi(const Options& options, Clock::time_point until, int per_second, ApiTally& tally) {
+// Reads /api/locks/ until stop; with an interval, one request per interval.
+void ReadApi(const Options& options, Clock::time_point until, std::chrono::microseconds interval,
+             ApiTally& tally) {
   auto next = Clock::now();
   while (Clock::now() < until) {
     grevik::HttpGetReply reply = grevik::HttpGet(options.http_port, "/api/locks/");
@@ -89,9 +91,9 @@ void ReadApi(const Options& options, Clock::time_point until, int per_second, Ap
     } else {
       ++tally.failures;
     }
-    if (per_second > 0) {
-      next += std::chrono::microseconds(1000000 / per_second);
-      std::this_thread::sleep_until(next);
+    if (interval.count() > 0) {
+      next += interval;
+      std::this_thread::sleep_until(std::min(next, until));
     }
   }
 }
@@ -103,9 +105,10 @@ void PrintPhase(const char* name, const Percentiles& p, const Percentiles& basel
 }
 
 // The loop beside readers of the API for one phase.
-Percentiles Phase(GrevikClient& loop, const Options& options, int per_second, ApiTally& tally) {
+Percentiles Phase(GrevikClient& loop, const Options& options, std::chrono::microseconds interval,
+                  ApiTally& tally) {
   auto until = Clock::now() + std::chrono::seconds(options.seconds);
-  std::thread reader([&] { ReadApi(options, until, per_second, tally); });
+  std::thread reader([&] { ReadApi(options, until, interval, tally); });
   Percentiles p = LockLoop(loop, until);
   reader.join();
   return p;
@@ -143,7 +146,7 @@ int main(int argc, char** argv) {
   PrintPhase("loop alone", alone, alone);
 
   ApiTally full;
-  Percentiles busy = Phase(loop, options, 0, full);
+  Percentiles busy = Phase(loop, options, std::chrono::microseconds(0), full);
   PrintPhase("loop + /api/locks/ flat out", busy, alone);
   std::printf("%-28s %.1f requests/s, %.2f MB a body, %lld failed\n", "/api/locks/ flat out",
               static_cast<double>(full.requests) / options.seconds,
@@ -151,9 +154,17 @@ int main(int argc, char** argv) {
               static_cast<long long>(full.failures));
 
   ApiTally paced;
-  Percentiles console = Phase(loop, options, options.paced_per_second, paced);
+  Percentiles five =
+      Phase(loop, options, std::chrono::microseconds(1000000 / options.paced_per_second), paced);
   std::string name = "loop + " + std::to_string(options.paced_per_second) + " requests/s";
-  PrintPhase(name.c_str(), console, alone);
+  PrintPhase(name.c_str(), five, alone);
+
+  // The console's own pace: one refresh every 2 seconds.
+  ApiTally console;
+  PrintPhase("loop + 1 request/2 s", Phase(loop, options, std::chrono::seconds(2), console), alone);
+  // The machine may have changed meanwhile: the loop alone once more shows by how much.
+  PrintPhase("loop alone again",
+             LockLoop(loop, Clock::now() + std::chrono::seconds(options.seconds)), alone);
 
   std::printf("longest RegistryLock hold of an API copy: %.3f ms\n",
               LongestHoldSeconds(options) * 1000);

@@ -1,12 +1,12 @@
 #include "protocol/list_reply.h"
 
-#include <array>
 #include <exception>
 #include <utility>
 
 #include "log/report_exception.h"
 #include "protocol/reply.h"
 #include "protocol/traffic_log.h"
+#include "support/byte_forms.h"
 #include "support/param_text.h"
 
 namespace grevik {
@@ -17,41 +17,18 @@ constexpr size_t kBuildLaterBytes = 16 * 1024;
 
 // How each byte appears in the reply text: as a byte of an item's text (escaped as a list
 // item, then as the STR value) and as a byte of a value in an item (escaped once more first).
-struct ByteForms {
-  std::array<std::string, 256> form;
-  std::array<bool, 256> plain;  // the byte stands for itself
-};
-
-ByteForms MakeForms(bool value) {
-  ByteForms forms;
-  for (int b = 0; b < 256; ++b) {
-    const std::string byte(1, static_cast<char>(b));
-    forms.form[b] = ParamEncode(ParamEncodeItem(value ? ParamEncode(byte) : byte));
-    forms.plain[b] = forms.form[b] == byte;
-  }
-  return forms;
-}
-
 const ByteForms& ItemForms() {
-  static const ByteForms forms = MakeForms(false);
+  static const ByteForms forms = MakeByteForms([](char byte) {
+    return ParamEncode(ParamEncodeItem({&byte, 1}));
+  });
   return forms;
 }
 
 const ByteForms& ValueForms() {
-  static const ByteForms forms = MakeForms(true);
+  static const ByteForms forms = MakeByteForms([](char byte) {
+    return ParamEncode(ParamEncodeItem(ParamEncode({&byte, 1})));
+  });
   return forms;
-}
-
-void AppendInForm(std::string* out, std::string_view s, const ByteForms& forms) {
-  size_t plain_from = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(s[i]);
-    if (forms.plain[byte]) continue;
-    out->append(s.data() + plain_from, i - plain_from);
-    out->append(forms.form[byte]);
-    plain_from = i + 1;
-  }
-  out->append(s.data() + plain_from, s.size() - plain_from);
 }
 
 // The reply text around the STR value: what comes before it and after it.
@@ -98,10 +75,10 @@ void ListWriter::BeginItem() {
 }
 
 void ListWriter::Str(std::string_view key, std::string_view value) {
-  AppendInForm(out_, "&", ItemForms());
-  AppendInForm(out_, ParamEncode(key), ItemForms());
-  AppendInForm(out_, "=", ItemForms());
-  AppendInForm(out_, value, ValueForms());
+  AppendInForms(out_, "&", ItemForms());
+  AppendInForms(out_, ParamEncode(key), ItemForms());
+  AppendInForms(out_, "=", ItemForms());
+  AppendInForms(out_, value, ValueForms());
 }
 
 std::string ListReplyText(const Request& request, TDateTime now, std::string_view key, size_t count,

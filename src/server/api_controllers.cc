@@ -55,7 +55,9 @@ void PutSubscribes(JsonWriter& json, const std::vector<SubscribeRow>& rows) {
 // An object with "now" and the list under name, each row written by put.
 template <typename Row, typename Put>
 std::string ListJson(const char* name, const std::vector<Row>& rows, Put put) {
+  constexpr size_t kRowBytes = 288;  // a lock's row takes about 260
   JsonWriter json;
+  json.Reserve(rows.size() * kRowBytes + 64);
   json.BeginObject();
   json.Key("now");
   json.DateTime(Now());
@@ -69,6 +71,12 @@ std::string ListJson(const char* name, const std::vector<Row>& rows, Put put) {
   json.EndArray();
   json.EndObject();
   return json.Take();
+}
+
+// The same, made on the worker.
+template <typename Row, typename Put>
+std::string ListJson(ApiWorker& worker, const char* name, const std::vector<Row>& rows, Put put) {
+  return worker.Run([&] { return ListJson(name, rows, put); });
 }
 
 }  // namespace
@@ -124,33 +132,34 @@ std::string ApiControllers::StatusJson() const {
 
 std::string ApiControllers::ClientsJson() const {
   const std::shared_ptr<const AccessLists> lists = ReadAccessLists();
-  return ListJson("clients", CopyClients(tables_), [&](JsonWriter& json, const ClientRow& c) {
-    json.Field("id", c.id);
-    json.Field("comp_name", c.comp_name);
-    json.Field("login", c.login);
-    json.Field("project", c.project);
-    json.Key("module");
-    PutModules(json, c.module);
-    json.Key("reg_date");
-    json.DateTime(c.reg_time);
-    json.Key("last_time");
-    json.DateTime(c.last_time);
-    json.Field("peer_ip", c.peer_ip);
-    json.Field("peer_port", c.peer_port);
-    json.Field("black_list", IsAddressBlackListed(c.peer_ip, c.comp_name, *lists));
-    json.Field("obj_name", c.obj_name);
-    json.Field("module_file_name", c.module_file_name);
-    json.Field("module_version", c.module_version);
-    json.Field("file_version", c.file_version);
-    json.Key("last_alive_time");
-    json.DateTime(c.last_alive_time);
-    json.Key("first_alive_time");
-    json.DateTime(c.first_alive_time);
-  });
+  return ListJson(worker_, "clients", CopyClients(tables_),
+                  [&](JsonWriter& json, const ClientRow& c) {
+                    json.Field("id", c.id);
+                    json.Field("comp_name", c.comp_name);
+                    json.Field("login", c.login);
+                    json.Field("project", c.project);
+                    json.Key("module");
+                    PutModules(json, c.module);
+                    json.Key("reg_date");
+                    json.DateTime(c.reg_time);
+                    json.Key("last_time");
+                    json.DateTime(c.last_time);
+                    json.Field("peer_ip", c.peer_ip);
+                    json.Field("peer_port", c.peer_port);
+                    json.Field("black_list", IsAddressBlackListed(c.peer_ip, c.comp_name, *lists));
+                    json.Field("obj_name", c.obj_name);
+                    json.Field("module_file_name", c.module_file_name);
+                    json.Field("module_version", c.module_version);
+                    json.Field("file_version", c.file_version);
+                    json.Key("last_alive_time");
+                    json.DateTime(c.last_alive_time);
+                    json.Key("first_alive_time");
+                    json.DateTime(c.first_alive_time);
+                  });
 }
 
 std::string ApiControllers::LocksJson() const {
-  return ListJson("locks", CopyLocks(tables_), [](JsonWriter& json, const LockView& lock) {
+  return ListJson(worker_, "locks", CopyLocks(tables_), [](JsonWriter& json, const LockView& lock) {
     PutLockBase(json, lock);
     json.Field("group_schedule", lock.key1);
     json.Field("rooms_schedule", lock.key2);
@@ -160,16 +169,17 @@ std::string ApiControllers::LocksJson() const {
 }
 
 std::string ApiControllers::Locks2Json() const {
-  return ListJson("locks2", CopyLocks2(tables_), [](JsonWriter& json, const LockView& lock) {
-    PutLockBase(json, lock);
-    json.Field("int1", lock.key1);
-    json.Field("int2", lock.key2);
-    json.Key("date1");
-    json.DateTime(lock.date1);
-    json.Key("date2");
-    json.DateTime(lock.date2);
-    json.Field("param_str", std::string_view(lock.param_str));
-  });
+  return ListJson(worker_, "locks2", CopyLocks2(tables_),
+                  [](JsonWriter& json, const LockView& lock) {
+                    PutLockBase(json, lock);
+                    json.Field("int1", lock.key1);
+                    json.Field("int2", lock.key2);
+                    json.Key("date1");
+                    json.DateTime(lock.date1);
+                    json.Key("date2");
+                    json.DateTime(lock.date2);
+                    json.Field("param_str", std::string_view(lock.param_str));
+                  });
 }
 
 std::string ApiControllers::SubscriptionsJson() const {
