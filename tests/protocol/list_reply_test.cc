@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,21 +70,6 @@ TEST(ListReplyTest, TextIsTheStrReplyOfTheListByteForByte) {
               StrReplyText("", request, now));
   }
 }
-
-// A connection that keeps the texts handed to SendSealedLater to build them when told.
-class LaterConnection : public FakeConnection {
- public:
-  void SendSealedLater(std::function<std::string()> build, size_t estimate,
-                       std::string_view key_text) override {
-    later.push_back({std::move(build), estimate, std::string(key_text)});
-  }
-  struct Later {
-    std::function<std::string()> build;
-    size_t estimate;
-    std::string key;
-  };
-  std::vector<Later> later;
-};
 
 TEST(ListReplyTest, LongListIsBuiltLaterUnlessItsTrafficIsLogged) {
   std::lock_guard hold(RegistryLock());
