@@ -155,7 +155,7 @@ bool Session::NextLine(std::string_view* line) {
       std::lock_guard<std::mutex> lock(output_mutex_);
       if (overflowed_ || held_bytes_ >= kEarlyFlushBytes) return false;
     }
-    // The next turn ends the connection then.
+    // Once the peer has gone the turn stops here, and the next one ends the connection.
     if (turn_lines_ > 0 && turn_lines_ % kLinesPerPeerProbe == 0 && PeerHasClosed()) return false;
     const size_t end = input_.find('\n', line_start_);
     if (end == std::string::npos) return false;
