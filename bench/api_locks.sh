@@ -1,8 +1,8 @@
 #!/bin/bash
 # /api/locks/ with API_LOCKS record locks held (default 10000) against a LOCK/UNLOCK loop:
 # starts a Grevik with the sample settings and quiet logging, runs bench/api_locks_load.cc
-# (API_SECONDS per phase, default 10) and stops it. BUILD_DIR (default build-bench) names
-# the build to use; it is made when missing.
+# (API_ROUNDS rounds, default 1, of API_SECONDS per phase, default 10) and stops it. BUILD_DIR
+# (default build-bench) names the build to use; it is made when missing.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -35,4 +35,4 @@ wait_for_port "$port" "$pid" grevik
 wait_for_port "$http" "$pid" "grevik HTTP"
 
 "$build/bench/api_locks_load" --port "$port" --http-port "$http" --locks "${API_LOCKS:-10000}" \
-    --seconds "${API_SECONDS:-10}"
+    --seconds "${API_SECONDS:-10}" --rounds "${API_ROUNDS:-1}"

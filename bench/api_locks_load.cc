@@ -1,12 +1,14 @@
 // /api/locks/ with many locks held, against a LOCK/UNLOCK loop beside it: the loop's round
-// trip alone, then with the API read as fast as one reader can, then at a console's pace
-// (paced readers). Prints requests per second of the API, the loop's percentiles in each
-// phase and the longest RegistryLock hold of an API copy (from the metrics).
+// trip alone, then with the API read as fast as one reader can, then paced (5 a second and the
+// console's one every 2 seconds), then alone again. Prints requests per second of the API, the
+// loop's percentiles in each phase and the longest RegistryLock hold of an API copy (from the
+// metrics).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@ struct Options {
   int locks = 10000;
   int seconds = 10;
   int paced_per_second = 5;
+  int rounds = 1;
 };
 
 void Register(GrevikClient& client, const Options& options, const std::string& name) {
@@ -51,9 +54,8 @@ struct Percentiles {
   size_t count = 0;
 };
 
-// LOCK then UNLOCK of one record until stop; the LOCK round trips in microseconds.
-Percentiles LockLoop(GrevikClient& client, Clock::time_point until) {
-  std::vector<double> times;
+// LOCK then UNLOCK of one record until stop; adds the LOCK round trips in microseconds.
+void LockLoop(GrevikClient& client, Clock::time_point until, std::vector<double>& times) {
   while (Clock::now() < until) {
     auto start = Clock::now();
     std::optional<std::string> reply =
@@ -62,6 +64,9 @@ Percentiles LockLoop(GrevikClient& client, Clock::time_point until) {
     int64_t id = reply ? grevik::GetInt(*reply, "INT", 0) : 0;
     client.Send("UNLOCK", "&ItemID=" + std::to_string(id), true);
   }
+}
+
+Percentiles PercentilesOf(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   Percentiles p;
   p.count = times.size();
@@ -78,8 +83,9 @@ struct ApiTally {
   std::atomic<int64_t> failures{0};
 };
 
-// Reads /api/locks/ until stop; with a pace, at most per_second requests a second.
-void ReadApi(const Options& options, Clock::time_point until, int per_second, ApiTally& tally) {
+// Reads /api/locks/ until stop; with an interval, one request per interval.
+void ReadApi(const Options& options, Clock::time_point until, std::chrono::microseconds interval,
+             ApiTally& tally) {
   auto next = Clock::now();
   while (Clock::now() < until) {
     grevik::HttpGetReply reply = grevik::HttpGet(options.http_port, "/api/locks/");
@@ -89,9 +95,9 @@ void ReadApi(const Options& options, Clock::time_point until, int per_second, Ap
     } else {
       ++tally.failures;
     }
-    if (per_second > 0) {
-      next += std::chrono::microseconds(1000000 / per_second);
-      std::this_thread::sleep_until(next);
+    if (interval.count() > 0) {
+      next += interval;
+      std::this_thread::sleep_until(std::min(next, until));
     }
   }
 }
@@ -102,13 +108,23 @@ void PrintPhase(const char* name, const Percentiles& p, const Percentiles& basel
               p.count);
 }
 
-// The loop beside readers of the API for one phase.
-Percentiles Phase(GrevikClient& loop, const Options& options, int per_second, ApiTally& tally) {
+// One kind of phase: the loop beside a reader of the API at an interval (0: flat out, none:
+// the loop alone), its times and the reader's tally gathered over the rounds.
+struct Phase {
+  const char* name;
+  std::optional<std::chrono::microseconds> interval;
+  std::vector<double> times;
+  ApiTally tally;
+};
+
+void RunPhase(GrevikClient& loop, const Options& options, Phase& phase) {
   auto until = Clock::now() + std::chrono::seconds(options.seconds);
-  std::thread reader([&] { ReadApi(options, until, per_second, tally); });
-  Percentiles p = LockLoop(loop, until);
-  reader.join();
-  return p;
+  std::thread reader;
+  if (phase.interval) {
+    reader = std::thread([&] { ReadApi(options, until, *phase.interval, phase.tally); });
+  }
+  LockLoop(loop, until, phase.times);
+  if (reader.joinable()) reader.join();
 }
 
 double LongestHoldSeconds(const Options& options) {
@@ -130,31 +146,41 @@ int main(int argc, char** argv) {
     if (name == "--locks") options.locks = value;
     if (name == "--seconds") options.seconds = value;
     if (name == "--paced") options.paced_per_second = value;
+    if (name == "--rounds") options.rounds = value;
   }
   GrevikClient holder;
   Register(holder, options, "HOLDER");
   HoldLocks(holder, options.locks);
   GrevikClient loop;
   Register(loop, options, "LOOP");
-  LockLoop(loop, Clock::now() + std::chrono::seconds(1));  // warm up
+  std::vector<double> warm_up;
+  LockLoop(loop, Clock::now() + std::chrono::seconds(1), warm_up);
 
-  std::printf("%d record locks held; %d s per phase\n", options.locks, options.seconds);
-  Percentiles alone = LockLoop(loop, Clock::now() + std::chrono::seconds(options.seconds));
-  PrintPhase("loop alone", alone, alone);
-
-  ApiTally full;
-  Percentiles busy = Phase(loop, options, 0, full);
-  PrintPhase("loop + /api/locks/ flat out", busy, alone);
+  const std::string paced_name =
+      "loop + " + std::to_string(options.paced_per_second) + " requests/s";
+  Phase phases[] = {
+      {"loop alone", std::nullopt, {}, {}},
+      {"loop + /api/locks/ flat out", std::chrono::microseconds(0), {}, {}},
+      {paced_name.c_str(), std::chrono::microseconds(1000000 / options.paced_per_second), {}, {}},
+      // The console's own pace.
+      {"loop + 1 request/2 s", std::chrono::seconds(2), {}, {}},
+  };
+  // The phases take turns, so that a machine whose load changes meanwhile weighs on each alike.
+  for (int round = 0; round < options.rounds; ++round) {
+    for (Phase& phase : phases) RunPhase(loop, options, phase);
+  }
+  std::printf("%d record locks held; %d round(s) of %d s per phase\n", options.locks,
+              options.rounds, options.seconds);
+  const Percentiles alone = PercentilesOf(phases[0].times);
+  for (const Phase& phase : phases) PrintPhase(phase.name, PercentilesOf(phase.times), alone);
+  const Phase& flat_out = phases[1];
+  const double seconds = static_cast<double>(options.rounds) * options.seconds;
   std::printf("%-28s %.1f requests/s, %.2f MB a body, %lld failed\n", "/api/locks/ flat out",
-              static_cast<double>(full.requests) / options.seconds,
-              full.requests ? static_cast<double>(full.bytes) / full.requests / 1e6 : 0.0,
-              static_cast<long long>(full.failures));
-
-  ApiTally paced;
-  Percentiles console = Phase(loop, options, options.paced_per_second, paced);
-  std::string name = "loop + " + std::to_string(options.paced_per_second) + " requests/s";
-  PrintPhase(name.c_str(), console, alone);
-
+              static_cast<double>(flat_out.tally.requests) / seconds,
+              flat_out.tally.requests
+                  ? static_cast<double>(flat_out.tally.bytes) / flat_out.tally.requests / 1e6
+                  : 0.0,
+              static_cast<long long>(flat_out.tally.failures));
   std::printf("longest RegistryLock hold of an API copy: %.3f ms\n",
               LongestHoldSeconds(options) * 1000);
   return 0;

@@ -4,44 +4,38 @@
 #include <cmath>
 
 #include "platform/codepage.h"
+#include "support/byte_forms.h"
 #include "support/date_time.h"
 
 namespace grevik {
 namespace {
 
-void AppendQuoted(std::string& out, std::string_view cp1251) {
+// How each Windows-1251 byte is written inside a JSON string.
+std::string JsonForm(char ch) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : cp1251) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else if (c < 0x80) {
-          out += ch;
-        } else {
-          out += Utf8OfCp1251Char(c);
-        }
-    }
+  const auto c = static_cast<unsigned char>(ch);
+  switch (c) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      if (c < 0x20 || c == 0x7F) return {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      if (c < 0x80) return std::string(1, ch);
+      return std::string(Utf8OfCp1251Char(c));
   }
+}
+
+void AppendQuoted(std::string& out, std::string_view cp1251) {
+  static const ByteForms forms = MakeByteForms(JsonForm);
+  out += '"';
+  AppendInForms(&out, cp1251, forms);
   out += '"';
 }
 

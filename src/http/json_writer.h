@@ -34,6 +34,9 @@ class JsonWriter {
     Put(value);
   }
 
+  // Room for a body of about that many bytes, so that it is not copied as it grows.
+  void Reserve(size_t bytes) { out_.reserve(bytes); }
+
   const std::string& text() const { return out_; }
   std::string Take() { return std::move(out_); }
 

@@ -89,11 +89,7 @@ void Lock2Commands::UpdLock2(const Request& request) {
 }
 
 void Lock2Commands::Lock2List(const Request& request) {
-  std::string text;
-  for (const TLock2Item* lock : locks2_.LocksOfSchema(GetInt(request.text, "SCHEMA", 0))) {
-    AppendLocksItem(text, IntervalLockListText(*lock));
-  }
-  SendStrReply(request, text);
+  SendLockList(request, locks2_.LocksOfSchema(GetInt(request.text, "SCHEMA", 0)));
 }
 
 std::string Lock2Commands::CallerText(const Connection& connection) const {

@@ -131,11 +131,7 @@ void LockCommands::Unlock(const Request& request) {
 }
 
 void LockCommands::LockList(const Request& request) {
-  std::string text;
-  for (const TLockItem* lock : locks_.LocksOfSchema(GetInt(request.text, "SCHEMA", 0))) {
-    AppendLocksItem(text, RecordLockText(*lock));
-  }
-  SendStrReply(request, text);
+  SendLockList(request, locks_.LocksOfSchema(GetInt(request.text, "SCHEMA", 0)));
 }
 
 }  // namespace grevik

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "registry/client_item.h"
 #include "support/date_time.h"
+#include "support/shared_text.h"
 
 namespace grevik {
 
@@ -26,7 +26,7 @@ class TLockBaseItem {
   int64_t UpdCounter = 0;
   uint32_t LifeTime = 0;  // idle seconds of an AutoDelete lock
   bool AutoDelete = false;
-  std::string SessionID;
+  SharedText SessionID;
 };
 
 // A record lock: a record named by Schema and two references.
@@ -43,7 +43,7 @@ class TLock2Item : public TLockBaseItem {
   int32_t Int2 = 0;  // 0 covers every Int2 of the Int1
   TDateTime Date1 = 0;
   TDateTime Date2 = 0;
-  std::string ParamStr;  // kept for the client, never interpreted
+  SharedText ParamStr;  // kept for the client, never interpreted
 };
 
 }  // namespace grevik

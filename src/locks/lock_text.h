@@ -2,10 +2,14 @@
 // the keys of the lock.
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "locks/lock_item.h"
+#include "locks/lock_view.h"
+#include "protocol/request.h"
+#include "support/pair_writer.h"
 
 namespace grevik {
 
@@ -19,8 +23,21 @@ std::string RecordLockText(const TLockItem& lock);
 // one item of LOCK2_LIST.
 std::string IntervalLockListText(const TLock2Item& lock);
 
-// Appends item to the list under "LOCKS" of a text that holds nothing else (empty at first),
-// as AppendToList does, without reading the text again for every item.
-void AppendLocksItem(std::string& text, std::string_view item);
+// The pairs of RecordLockText or IntervalLockListText for a view, NOW showing now.
+void WriteLockListPairs(PairWriter& pairs, const LockView& lock, TDateTime now);
+// About how many bytes those pairs take.
+size_t LockListTextEstimate(const LockView& lock);
+
+// Replies the list texts of the locks, in the order given, under "LOCKS"; a long list is built
+// after RegistryLock is released, from the views. Call with RegistryLock held.
+void SendLockList(const Request& request, std::vector<LockView> locks);
+template <typename Item>
+void SendLockList(const Request& request, const std::vector<const Item*>& locks) {
+  LockViews views;
+  std::vector<LockView> list;
+  list.reserve(locks.size());
+  for (const Item* lock : locks) list.push_back(views.Of(*lock));
+  SendLockList(request, std::move(list));
+}
 
 }  // namespace grevik

@@ -2,6 +2,8 @@
 // layer implements it; tests use a fake. Every method may be called from any thread.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,14 @@ class Connection {
   // RegistryLock; it counts against the connection's limit at its sealed size from now on.
   virtual void SendSealed(std::string_view text, std::string_view key_text) {
     SendLine(SealReply(text, key_text));
+  }
+  // Queues a reply whose text build makes later, outside RegistryLock, sealed under key_text;
+  // estimate: about how many bytes the text will have. The network layer may drop build unrun
+  // once the peer has gone. Here it is built at once.
+  virtual void SendSealedLater(std::function<std::string()> build, size_t estimate,
+                               std::string_view key_text) {
+    (void)estimate;
+    SendSealed(build(), key_text);
   }
   // Closes the connection; the network layer then reports its end once.
   virtual void Close() = 0;

@@ -20,7 +20,9 @@ bool HasNonBlank(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) > ' '; });
 }
 
-void SendReply(const Request& request, const std::string& text) {
+}  // namespace
+
+void SendReplyText(const Request& request, const std::string& text) {
   Connection& connection = request.connection;
   if (!connection.Connected()) {
     LogInfo(SafeFormat("%s: ERROR AThread.Connection=nil", kSendReply));
@@ -34,8 +36,6 @@ void SendReply(const Request& request, const std::string& text) {
   Traffic().Write(connection, "OUT=", text);
 }
 
-}  // namespace
-
 std::string IntReplyText(int64_t n, const Request& request) {
   std::string text = "&INT=";
   text += std::to_string(n);
@@ -47,7 +47,11 @@ std::string IntReplyText(int64_t n, const Request& request) {
 }
 
 std::string StrReplyText(std::string_view s, const Request& request) {
-  std::string time = FormatCompactDateTime(Now());
+  return StrReplyText(s, request, Now());
+}
+
+std::string StrReplyText(std::string_view s, const Request& request, TDateTime now) {
+  std::string time = FormatCompactDateTime(now);
   if (!HasNonBlank(s)) return "&RID=" + std::to_string(request.rid) + "&TIME=" + time;
   std::string text = SetStr(request.text, "STR", s);
   text = SetInt(text, "RID", request.rid);
@@ -55,11 +59,11 @@ std::string StrReplyText(std::string_view s, const Request& request) {
 }
 
 void SendIntReply(const Request& request, int64_t n) {
-  SendReply(request, IntReplyText(n, request));
+  SendReplyText(request, IntReplyText(n, request));
 }
 
 void SendStrReply(const Request& request, std::string_view s) {
-  SendReply(request, StrReplyText(s, request));
+  SendReplyText(request, StrReplyText(s, request));
 }
 
 }  // namespace grevik

@@ -34,6 +34,11 @@ void TrafficLog::Unbind(const Connection& connection) {
   sinks_.erase(&connection);
 }
 
+bool TrafficLog::Logs(const Connection& connection) const {
+  auto found = sinks_.find(&connection);
+  return found != sinks_.end() && found->second != nullptr;
+}
+
 void TrafficLog::Write(const Connection& connection, std::string_view prefix,
                        std::string_view text) {
   ++counter_;

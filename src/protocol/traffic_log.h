@@ -31,6 +31,9 @@ class TrafficLog {
   // Writes what the open batch kept for the connection, then drops the binding.
   void Unbind(const Connection& connection);
 
+  // Whether the connection's lines go to a sink.
+  bool Logs(const Connection& connection) const;
+
   // Counts one line; when the connection has a sink, writes
   // "<date> <time>> <counter> <prefix><text>" CR LF to it (kept while its batch is open).
   void Write(const Connection& connection, std::string_view prefix, std::string_view text);

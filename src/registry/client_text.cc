@@ -1,8 +1,11 @@
 #include "registry/client_text.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "i18n/text_table.h"
+#include "protocol/list_reply.h"
 #include "registry/access_list.h"
 #include "registry/clients.h"
 #include "support/param_text.h"
@@ -31,40 +34,75 @@ std::string ClientPeerIP(const TClientItem& client) {
   return client.connection ? client.connection->PeerIP() : std::string();
 }
 
+ClientRecord CopyClientRecord(const TClientItem& client, const AccessLists& lists) {
+  ClientRecord record;
+  record.id = client.ID;
+  record.comp_name = client.CompName;
+  record.login = client.Login;
+  record.project = client.Project;
+  record.module = ModuleListText(client.Module);
+  record.reg_time = client.RegTime;
+  record.last_time = client.LastTime;
+  record.peer_ip = ClientPeerIP(client);
+  record.peer_port = client.connection ? client.connection->PeerPort() : 0;
+  record.black_list = IsClientBlackListed(client, lists);
+  record.obj_name = client.ObjName;
+  record.module_file_name = client.ModuleFileName;
+  record.module_version = client.ModuleVersion;
+  record.file_version = client.FileVersion;
+  record.last_alive_time = client.LastAliveTime;
+  record.first_alive_time = client.FirstAliveTime;
+  return record;
+}
+
+void WriteClientRecordPairs(PairWriter& pairs, const ClientRecord& record) {
+  pairs.Int("ID", record.id);
+  pairs.Str("COMPNAME", record.comp_name);
+  pairs.Str("LOGIN", record.login);
+  pairs.Int("PROJECT", record.project);
+  pairs.Str("MODULE", record.module);
+  pairs.DateTime("REGDATE", record.reg_time);
+  pairs.DateTime("LASTTIME", record.last_time);
+  pairs.Str("PEERIP", record.peer_ip);
+  pairs.Int("PEERPORT", record.peer_port);
+  pairs.Bool("BLACKLIST", record.black_list);
+  pairs.Str("OBJNAME", record.obj_name);
+  pairs.Str("MODULEFILENAME", record.module_file_name);
+  pairs.Str("MODULEVERSION", record.module_version);
+  pairs.Str("FILEVERSION", record.file_version);
+  pairs.DateTime("LASTALIVETIME", record.last_alive_time);
+  pairs.DateTime("FIRSTALIVETIME", record.first_alive_time);
+}
+
 std::string ClientRecordText(const TClientItem& client, const AccessLists& lists) {
-  std::string text = SetInt({}, "ID", client.ID);
-  text = SetStr(text, "COMPNAME", client.CompName);
-  text = SetStr(text, "LOGIN", client.Login);
-  text = SetInt(text, "PROJECT", client.Project);
-  text = SetStr(text, "MODULE", ModuleListText(client.Module));
-  text = SetDateTime(text, "REGDATE", client.RegTime);
-  text = SetDateTime(text, "LASTTIME", client.LastTime);
-  text = SetStr(text, "PEERIP", ClientPeerIP(client));
-  text = SetInt(text, "PEERPORT", client.connection ? client.connection->PeerPort() : 0);
-  text = SetBool(text, "BLACKLIST", IsClientBlackListed(client, lists));
-  text = SetStr(text, "OBJNAME", client.ObjName);
-  text = SetStr(text, "MODULEFILENAME", client.ModuleFileName);
-  text = SetStr(text, "MODULEVERSION", client.ModuleVersion);
-  text = SetStr(text, "FILEVERSION", client.FileVersion);
-  text = SetDateTime(text, "LASTALIVETIME", client.LastAliveTime);
-  return SetDateTime(text, "FIRSTALIVETIME", client.FirstAliveTime);
+  ParamTextWriter text;
+  WriteClientRecordPairs(text, CopyClientRecord(client, lists));
+  return text.Take();
 }
 
 std::string ClientRecordText(const TClientItem& client) {
   return ClientRecordText(client, *ReadAccessLists());
 }
 
-std::string ConnectionsText(const TClients& clients) {
-  if (clients.Count() == 0) return {};
-  // The same text as AppendToList item by item, built in one pass: that call re-reads the
-  // whole text for every record.
+void SendConnectionsList(const Request& request, const TClients& clients) {
+  constexpr size_t kFixedBytes = 320;    // the keys, times and numbers of a record
   const auto lists = ReadAccessLists();  // one look at the settings for all the records
-  std::string text = "&CONNECTIONS=";
+  auto records = std::make_shared<std::vector<ClientRecord>>();
+  records->reserve(clients.Count());
+  size_t estimate = 0;
   for (int i = clients.Count() - 1; i >= 0; --i) {
-    if (i != clients.Count() - 1) text += '|';
-    text += ParamEncodeItem(ClientRecordText(clients.Item(i), *lists));
+    const ClientRecord& record = records->emplace_back(CopyClientRecord(clients.Item(i), *lists));
+    estimate += kFixedBytes + record.comp_name.size() + record.login.size() +
+                record.obj_name.size() + record.module_file_name.size() +
+                record.module_version.size() + record.file_version.size();
   }
-  return text;
+  const size_t count = records->size();
+  SendListReply(request, "CONNECTIONS", count, estimate, [records](ListWriter& writer) {
+    for (const ClientRecord& record : *records) {
+      writer.BeginItem();
+      WriteClientRecordPairs(writer, record);
+    }
+  });
 }
 
 }  // namespace grevik

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/request.h"
 #include "registry/client_item.h"
+#include "support/pair_writer.h"
 
 namespace grevik {
 
@@ -23,12 +25,33 @@ std::string ModuleListText(int32_t module);
 // The peer address of the record's connection; empty without one.
 std::string ClientPeerIP(const TClientItem& client);
 
-// The record's 16 pairs, ID to FIRSTALIVETIME; BLACKLIST from the lists given, or from the
-// settings file's current reading.
+// What the record text shows of a record, copied under RegistryLock to be written without it.
+struct ClientRecord {
+  int32_t id = 0;
+  std::string comp_name, login;
+  int32_t project = 0;
+  std::string module;  // ModuleListText
+  TDateTime reg_time = 0, last_time = 0;
+  std::string peer_ip;
+  int peer_port = 0;
+  bool black_list = false;
+  std::string obj_name, module_file_name, module_version, file_version;
+  TDateTime last_alive_time = 0, first_alive_time = 0;
+};
+
+// BLACKLIST from the lists given.
+ClientRecord CopyClientRecord(const TClientItem& client, const AccessLists& lists);
+// The record's 16 pairs, ID to FIRSTALIVETIME.
+void WriteClientRecordPairs(PairWriter& pairs, const ClientRecord& record);
+
+// The record's text; BLACKLIST from the lists given, or from the settings file's current
+// reading.
 std::string ClientRecordText(const TClientItem& client, const AccessLists& lists);
 std::string ClientRecordText(const TClientItem& client);
 
-// "&CONNECTIONS=" and the record texts, newest first, as list items; empty without records.
-std::string ConnectionsText(const TClients& clients);
+// Replies the record texts, newest first, under "CONNECTIONS" (the empty text without
+// records); a long list is built after RegistryLock is released, from copies of the records.
+// Call with RegistryLock held.
+void SendConnectionsList(const Request& request, const TClients& clients);
 
 }  // namespace grevik

@@ -79,7 +79,7 @@ void RegistryCommands::GetVersion(const Request& request) {
 }
 
 void RegistryCommands::ConnectList(const Request& request) {
-  SendStrReply(request, ConnectionsText(clients_));
+  SendConnectionsList(request, clients_);
 }
 
 void RegistryCommands::MarkAlive(const Connection& connection) {

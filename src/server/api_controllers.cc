@@ -20,11 +20,11 @@ void PutModules(JsonWriter& json, int32_t module) {
   json.EndArray();
 }
 
-void PutLockBase(JsonWriter& json, const LockRowBase& lock) {
+void PutLockBase(JsonWriter& json, const LockView& lock) {
   json.Field("id", lock.id);
-  json.Field("client_id", lock.client_id);
-  json.Field("comp_name", lock.comp_name);
-  json.Field("login", lock.login);
+  json.Field("client_id", lock.holder ? lock.holder->id : 0);
+  json.Field("comp_name", lock.holder ? std::string_view(lock.holder->comp_name) : "");
+  json.Field("login", lock.holder ? std::string_view(lock.holder->login) : "");
   json.Key("reg_date");
   json.DateTime(lock.reg_date);
   json.Key("upd_date");
@@ -33,7 +33,7 @@ void PutLockBase(JsonWriter& json, const LockRowBase& lock) {
   json.Field("upd_date64", lock.upd_counter);
   json.Field("life_time", lock.life_time);
   json.Field("auto_delete", lock.auto_delete);
-  json.Field("session_id", lock.session_id);
+  json.Field("session_id", std::string_view(lock.session_id));
 }
 
 void PutSubscribes(JsonWriter& json, const std::vector<SubscribeRow>& rows) {
@@ -55,7 +55,9 @@ void PutSubscribes(JsonWriter& json, const std::vector<SubscribeRow>& rows) {
 // An object with "now" and the list under name, each row written by put.
 template <typename Row, typename Put>
 std::string ListJson(const char* name, const std::vector<Row>& rows, Put put) {
+  constexpr size_t kRowBytes = 288;  // a lock's row takes about 260
   JsonWriter json;
+  json.Reserve(rows.size() * kRowBytes + 64);
   json.BeginObject();
   json.Key("now");
   json.DateTime(Now());
@@ -69,6 +71,12 @@ std::string ListJson(const char* name, const std::vector<Row>& rows, Put put) {
   json.EndArray();
   json.EndObject();
   return json.Take();
+}
+
+// The same, made on the worker.
+template <typename Row, typename Put>
+std::string ListJson(ApiWorker& worker, const char* name, const std::vector<Row>& rows, Put put) {
+  return worker.Run([&] { return ListJson(name, rows, put); });
 }
 
 }  // namespace
@@ -87,8 +95,9 @@ void ApiControllers::Register(HttpServer& http) {
                      [this](const std::string&) { return SubscriptionsJson(); });
   http.AddController(
       "/api/metrics/", [this](const std::string&) { return MetricsText(); }, kMetricsContentType);
-  http.SetApiPeerFilter(
-      [](const std::string& peer_ip) { return IsAddressBlackListed(peer_ip, "", *ReadAccessLists()); });
+  http.SetApiPeerFilter([](const std::string& peer_ip) {
+    return IsAddressBlackListed(peer_ip, "", *ReadAccessLists());
+  });
 }
 
 std::string ApiControllers::StatusJson() const {
@@ -123,52 +132,54 @@ std::string ApiControllers::StatusJson() const {
 
 std::string ApiControllers::ClientsJson() const {
   const std::shared_ptr<const AccessLists> lists = ReadAccessLists();
-  return ListJson("clients", CopyClients(tables_), [&](JsonWriter& json, const ClientRow& c) {
-    json.Field("id", c.id);
-    json.Field("comp_name", c.comp_name);
-    json.Field("login", c.login);
-    json.Field("project", c.project);
-    json.Key("module");
-    PutModules(json, c.module);
-    json.Key("reg_date");
-    json.DateTime(c.reg_time);
-    json.Key("last_time");
-    json.DateTime(c.last_time);
-    json.Field("peer_ip", c.peer_ip);
-    json.Field("peer_port", c.peer_port);
-    json.Field("black_list", IsAddressBlackListed(c.peer_ip, c.comp_name, *lists));
-    json.Field("obj_name", c.obj_name);
-    json.Field("module_file_name", c.module_file_name);
-    json.Field("module_version", c.module_version);
-    json.Field("file_version", c.file_version);
-    json.Key("last_alive_time");
-    json.DateTime(c.last_alive_time);
-    json.Key("first_alive_time");
-    json.DateTime(c.first_alive_time);
-  });
+  return ListJson(worker_, "clients", CopyClients(tables_),
+                  [&](JsonWriter& json, const ClientRow& c) {
+                    json.Field("id", c.id);
+                    json.Field("comp_name", c.comp_name);
+                    json.Field("login", c.login);
+                    json.Field("project", c.project);
+                    json.Key("module");
+                    PutModules(json, c.module);
+                    json.Key("reg_date");
+                    json.DateTime(c.reg_time);
+                    json.Key("last_time");
+                    json.DateTime(c.last_time);
+                    json.Field("peer_ip", c.peer_ip);
+                    json.Field("peer_port", c.peer_port);
+                    json.Field("black_list", IsAddressBlackListed(c.peer_ip, c.comp_name, *lists));
+                    json.Field("obj_name", c.obj_name);
+                    json.Field("module_file_name", c.module_file_name);
+                    json.Field("module_version", c.module_version);
+                    json.Field("file_version", c.file_version);
+                    json.Key("last_alive_time");
+                    json.DateTime(c.last_alive_time);
+                    json.Key("first_alive_time");
+                    json.DateTime(c.first_alive_time);
+                  });
 }
 
 std::string ApiControllers::LocksJson() const {
-  return ListJson("locks", CopyLocks(tables_), [](JsonWriter& json, const LockRow& lock) {
+  return ListJson(worker_, "locks", CopyLocks(tables_), [](JsonWriter& json, const LockView& lock) {
     PutLockBase(json, lock);
-    json.Field("group_schedule", lock.ref1);
-    json.Field("rooms_schedule", lock.ref2);
-    json.Field("ref1", lock.ref1);
-    json.Field("ref2", lock.ref2);
+    json.Field("group_schedule", lock.key1);
+    json.Field("rooms_schedule", lock.key2);
+    json.Field("ref1", lock.key1);
+    json.Field("ref2", lock.key2);
   });
 }
 
 std::string ApiControllers::Locks2Json() const {
-  return ListJson("locks2", CopyLocks2(tables_), [](JsonWriter& json, const Lock2Row& lock) {
-    PutLockBase(json, lock);
-    json.Field("int1", lock.int1);
-    json.Field("int2", lock.int2);
-    json.Key("date1");
-    json.DateTime(lock.date1);
-    json.Key("date2");
-    json.DateTime(lock.date2);
-    json.Field("param_str", lock.param_str);
-  });
+  return ListJson(worker_, "locks2", CopyLocks2(tables_),
+                  [](JsonWriter& json, const LockView& lock) {
+                    PutLockBase(json, lock);
+                    json.Field("int1", lock.key1);
+                    json.Field("int2", lock.key2);
+                    json.Key("date1");
+                    json.DateTime(lock.date1);
+                    json.Key("date2");
+                    json.DateTime(lock.date2);
+                    json.Field("param_str", std::string_view(lock.param_str));
+                  });
 }
 
 std::string ApiControllers::SubscriptionsJson() const {

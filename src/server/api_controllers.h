@@ -1,6 +1,6 @@
 // The read-only API of the console: JSON views of the server's tables under "/api/" and the
 // metrics page. Each controller copies what it needs under RegistryLock (see api_snapshot.h)
-// and builds its body after letting go.
+// and builds its body after letting go; the long lists on a low-priority thread (api_worker.h).
 #pragma once
 
 #include <mutex>
@@ -9,6 +9,7 @@
 
 #include "http/http_server.h"
 #include "server/api_snapshot.h"
+#include "server/api_worker.h"
 
 namespace grevik {
 
@@ -32,6 +33,7 @@ class ApiControllers {
 
  private:
   ApiTables tables_;
+  mutable ApiWorker worker_;
   mutable std::mutex listening_mutex_;
   std::vector<std::string> listening_;
 };

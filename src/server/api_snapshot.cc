@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <unordered_map>
 
 #include "protocol/registry_lock.h"
 #include "protocol/traffic_log.h"
@@ -27,54 +26,28 @@ void UnderLock(Copy&& copy) {
   }
 }
 
-// The holder's names, copied once per client rather than once per lock.
-struct Holder {
-  std::string comp_name;
-  std::string login;
-};
+// Locks copied per hold of RegistryLock.
+constexpr size_t kCopySlice = 512;
 
-void CopyBase(const TLockBaseItem& lock, LockRowBase& row) {
-  row.id = lock.ID;
-  row.client_id = lock.Client ? lock.Client->ID : 0;
-  row.schema = lock.Schema;
-  row.reg_date = lock.RegDate;
-  row.upd_date = lock.UpdDate;
-  row.upd_counter = lock.UpdCounter;
-  row.life_time = lock.LifeTime;
-  row.auto_delete = lock.AutoDelete;
-  row.session_id = lock.SessionID;
-}
-
-// The rows of a lock table. The rows are made before the lock is taken (a table rarely grows
-// much in between) and the holders' names are filled in after it is let go.
-template <typename Row, typename Item, typename CopyRow>
-std::vector<Row> CopyLockRows(const TClients& clients, const TLocksBase<Item>& table,
-                              CopyRow copy_row) {
+template <typename Item>
+std::vector<LockView> CopyLockViews(const TLocksBase<Item>& table) {
   size_t expected = 0;
   UnderLock([&] { expected = static_cast<size_t>(table.Count()); });
-  std::vector<Row> rows(expected + expected / 8 + 16);
-  std::unordered_map<int32_t, Holder> holders;
-  UnderLock([&] {
-    holders.reserve(clients.Count());
-    for (int i = 0; i < clients.Count(); ++i) {
-      const TClientItem& client = clients.Item(i);
-      holders.emplace(client.ID, Holder{client.CompName, client.Login});
-    }
-    rows.resize(std::max(rows.size(), static_cast<size_t>(table.Count())));
-    size_t i = 0;
-    for (const auto& [id, lock] : table.items()) {
-      CopyBase(*lock, rows[i]);
-      copy_row(*lock, rows[i++]);
-    }
-    rows.resize(i);
-  });
-  for (Row& row : rows) {
-    auto holder = holders.find(row.client_id);
-    if (holder == holders.end()) continue;
-    row.comp_name = holder->second.comp_name;
-    row.login = holder->second.login;
+  std::vector<LockView> views;
+  views.reserve(expected + expected / 8 + 16);
+  LockViews viewer;
+  int32_t last_id = 0;  // IDs start at 1
+  for (bool more = true; more;) {
+    UnderLock([&] {
+      auto it = table.items().upper_bound(last_id);
+      for (size_t n = 0; n < kCopySlice && it != table.items().end(); ++n, ++it) {
+        views.push_back(viewer.Of(*it->second));
+      }
+      more = it != table.items().end();
+    });
+    if (!views.empty()) last_id = views.back().id;
   }
-  return rows;
+  return views;
 }
 
 std::vector<SubscribeRow> SubscribeRowsOf(const TSubscribes& list, const TChanges& queue) {
@@ -137,23 +110,12 @@ std::vector<ClientRow> CopyClients(const ApiTables& tables) {
   return rows;
 }
 
-std::vector<LockRow> CopyLocks(const ApiTables& tables) {
-  return CopyLockRows<LockRow>(tables.clients, tables.locks,
-                               [](const TLockItem& lock, LockRow& row) {
-                                 row.ref1 = lock.Ref1;
-                                 row.ref2 = lock.Ref2;
-                               });
+std::vector<LockView> CopyLocks(const ApiTables& tables) {
+  return CopyLockViews(tables.locks);
 }
 
-std::vector<Lock2Row> CopyLocks2(const ApiTables& tables) {
-  return CopyLockRows<Lock2Row>(tables.clients, tables.locks2,
-                                [](const TLock2Item& lock, Lock2Row& row) {
-                                  row.int1 = lock.Int1;
-                                  row.int2 = lock.Int2;
-                                  row.date1 = lock.Date1;
-                                  row.date2 = lock.Date2;
-                                  row.param_str = lock.ParamStr;
-                                });
+std::vector<LockView> CopyLocks2(const ApiTables& tables) {
+  return CopyLockViews(tables.locks2);
 }
 
 SubscribeRows CopySubscribes(const ApiTables& tables) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "locks/lock_view.h"
 #include "locks/locks.h"
 #include "locks/locks2.h"
 #include "notify/changes.h"
@@ -47,29 +48,6 @@ struct ClientRow {
   int peer_port = 0;
 };
 
-// What a lock of either kind shows of itself and its holder.
-struct LockRowBase {
-  int32_t id = 0;
-  int32_t client_id = 0;
-  std::string comp_name, login;
-  int32_t schema = 0;
-  double reg_date = 0, upd_date = 0;
-  int64_t upd_counter = 0;
-  uint32_t life_time = 0;
-  bool auto_delete = false;
-  std::string session_id;
-};
-
-struct LockRow : LockRowBase {
-  int32_t ref1 = 0, ref2 = 0;
-};
-
-struct Lock2Row : LockRowBase {
-  int32_t int1 = 0, int2 = 0;
-  double date1 = 0, date2 = 0;
-  std::string param_str;
-};
-
 struct SubscribeRow {
   int32_t id = 0;
   int32_t client_id = 0;
@@ -89,8 +67,10 @@ std::chrono::nanoseconds LongestCopyHold();
 
 TableCounts CopyCounts(const ApiTables& tables);
 std::vector<ClientRow> CopyClients(const ApiTables& tables);
-std::vector<LockRow> CopyLocks(const ApiTables& tables);
-std::vector<Lock2Row> CopyLocks2(const ApiTables& tables);
+// The locks in table order, copied a slice at a time so that no hold of the lock grows with the
+// table: a lock taken or freed meanwhile may or may not show, each one held throughout shows.
+std::vector<LockView> CopyLocks(const ApiTables& tables);
+std::vector<LockView> CopyLocks2(const ApiTables& tables);
 SubscribeRows CopySubscribes(const ApiTables& tables);
 
 }  // namespace grevik

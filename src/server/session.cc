@@ -2,6 +2,7 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <optional>
 
 #include "platform/memory.h"
 #include "platform/socket_probe.h"
@@ -36,12 +37,18 @@ void Release(std::string& buffer) {
 
 }  // namespace
 
-// A reply sealed on the strand; the sealer reads the text in place.
+// A reply sealed on the strand; the sealer reads the text in place. One queued by
+// SendSealedLater has no text and no sealer until it is built.
 struct Session::LongReply {
   LongReply(std::string_view plain, std::string_view key_text)
-      : text(plain), sealer(text, key_text) {}
+      : text(plain), sealer(std::in_place, text, key_text) {}
+  LongReply(std::function<std::string()> build_text, std::string_view key_text, size_t counted)
+      : build(std::move(build_text)), key(key_text), counted(counted) {}
+  std::function<std::string()> build;  // empty once built
+  std::string key;
+  size_t counted = 0;  // what the queue counts for it until it is built
   std::string text;
-  ReplySealer sealer;
+  std::optional<ReplySealer> sealer;
 };
 
 Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
@@ -148,6 +155,8 @@ bool Session::NextLine(std::string_view* line) {
       std::lock_guard<std::mutex> lock(output_mutex_);
       if (overflowed_ || held_bytes_ >= kEarlyFlushBytes) return false;
     }
+    // Once the peer has gone the turn stops here, and the next one ends the connection.
+    if (turn_lines_ > 0 && turn_lines_ % kLinesPerPeerProbe == 0 && PeerHasClosed()) return false;
     const size_t end = input_.find('\n', line_start_);
     if (end == std::string::npos) return false;
     if (end - line_start_ > kMaxLineLength) {
@@ -209,6 +218,14 @@ void Session::SendSealed(std::string_view text, std::string_view key_text) {
   });
 }
 
+void Session::SendSealedLater(std::function<std::string()> build, size_t estimate,
+                              std::string_view key_text) {
+  const size_t counted = SealedSize(estimate) + 2;
+  Queue(counted, [&] {
+    queue_.push_back({{}, std::make_shared<LongReply>(std::move(build), key_text, counted)});
+  });
+}
+
 size_t Session::HeldBytes() {
   std::lock_guard<std::mutex> lock(output_mutex_);
   return held_bytes_;
@@ -244,8 +261,21 @@ bool Session::TakeNext(bool* sliced) {
     }
     reply = front.long_reply;
   }
+  // A long reply for a peer that has gone is not worth building or sealing any further.
+  if (PeerHasClosed()) {
+    Fail(kPeerClosed, true);
+    return false;
+  }
+  if (reply->build) {
+    try {
+      Build(*reply);
+    } catch (const std::exception& e) {
+      Fail(e.what(), false);
+      return false;
+    }
+  }
   // Sealed outside every lock; only this strand takes from the front of the queue.
-  const bool done = reply->sealer.SealSome(&in_flight_, kSealSliceBytes);
+  const bool done = reply->sealer->SealSome(&in_flight_, kSealSliceBytes);
   if (done) in_flight_ += "\r\n";
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
@@ -258,6 +288,23 @@ bool Session::TakeNext(bool* sliced) {
     ReturnFreeMemory();
   }
   return true;
+}
+
+void Session::Build(LongReply& reply) {
+  reply.text = reply.build();
+  reply.build = nullptr;
+  reply.sealer.emplace(reply.text, reply.key);
+  const size_t sealed = SealedSize(reply.text.size()) + 2;
+  {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    queued_bytes_ = queued_bytes_ - reply.counted + sealed;
+    held_bytes_ = held_bytes_ - reply.counted + sealed;
+  }
+  if (budget_) {
+    if (sealed > reply.counted) budget_->Add(sealed - reply.counted);
+    if (sealed < reply.counted) budget_->Remove(reply.counted - sealed);
+  }
+  reply.counted = sealed;
 }
 
 void Session::Written(size_t bytes) {

@@ -51,6 +51,8 @@ constexpr size_t kEarlyFlushBytes = 64 * 1024;
 // Lines of one turn at most; the rest wait for the connection's next turn, so that other
 // connections get theirs meanwhile.
 constexpr size_t kLinesPerTurn = 64;
+// Within a turn, the peer is probed before every this many lines: a gone peer's lines stop.
+constexpr size_t kLinesPerPeerProbe = 16;
 // Replies longer than this are sealed on the strand, slice by slice.
 constexpr size_t kSealLaterBytes = 16 * 1024;
 constexpr size_t kSealSliceBytes = 64 * 1024;
@@ -71,6 +73,10 @@ class Session : public Connection, public LineSource, public std::enable_shared_
 
   void SendLine(std::string_view line) override;
   void SendSealed(std::string_view text, std::string_view key_text) override;
+  // Built on the strand when the reply reaches the front of the queue, unless the peer has
+  // gone by then; sealed and written in slices like any long reply.
+  void SendSealedLater(std::function<std::string()> build, size_t estimate,
+                       std::string_view key_text) override;
   void Close() override;
   bool Connected() const override { return open_; }
   bool PeerHasClosed() override;
@@ -111,6 +117,8 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   // Takes the next stretch of the queue into in_flight_; *sliced when more of a long reply
   // remains. False when the queue is empty.
   bool TakeNext(bool* sliced);
+  // Builds the text of a reply queued by SendSealedLater and counts it at its sealed size.
+  void Build(LongReply& reply);
   void Written(size_t bytes);
   void WriteLater();
   void OnWrite(const boost::system::error_code& error, size_t size);

@@ -52,7 +52,7 @@ LockRowTexts LockRowCells(const TLockItem& lock) {
           std::to_string(lock.Ref2),
           ListDateTimeText(lock.RegDate, true),
           lock.UpdDate == 0 ? std::string() : ListDateTimeText(lock.UpdDate, true),
-          lock.SessionID};
+          lock.SessionID.str()};
 }
 
 std::string StartPanelText(TDateTime start) {

@@ -220,6 +220,33 @@ TEST_F(LockCommandsTest, LockListShowsASchemasLocksNewestFirst) {
   EXPECT_EQ(GetInt(ListItemOf(text, "LOCKS", 2), "REF1", 0), 1);
 }
 
+// A long list is built after RegistryLock is released, from copies: the locks and their holder
+// may go meanwhile, and the list still shows them as they were when it was asked for.
+TEST_F(LockCommandsTest, LongLockListBuiltLaterShowsTheLocksAsTheyWere) {
+  FakeConnection& a = Register("A|1");
+  const std::string session = ParamEncode(std::string(6000, 'S') + "|&=#/\r");
+  for (int ref1 = 1; ref1 <= 4; ++ref1) {
+    Lock(a, "&Schema=7&REF1=" + std::to_string(ref1) + "&SessionID=" + session);
+  }
+  std::vector<std::string> expected;
+  for (int32_t id = 4; id >= 1; --id)
+    expected.push_back(WithoutNow(RecordLockText(*locks_.FindByID(id))));
+  connections_.push_back(std::make_unique<LaterConnection>());
+  auto& asker = static_cast<LaterConnection&>(*connections_.back());
+  const std::string request = "&SCHEMA=7" + std::string(kStamp);
+  commands_.LockList(Request(asker, "", request));
+  ASSERT_EQ(asker.later.size(), 1u);
+  EXPECT_TRUE(asker.Sent().empty());
+  Unlock(a, "&Schema=7&REF1=-1&REF2=-1");
+  clients_.DisconnectClient(&a, false);
+  ASSERT_EQ(locks_.Count(), 0);
+
+  const std::string text = Str(OpenCommandLine(
+      SealReply(asker.later[0].build(), asker.later[0].key), ReplyKeyText(request)));
+  EXPECT_EQ(ListItemOf(text, "LOCKS", 5, "none"), "none");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(WithoutNow(ListItemOf(text, "LOCKS", i + 1)), expected[i]);
+}
+
 TEST_F(LockCommandsTest, AutoDeleteLocksExpireUnlessEndless) {
   FakeConnection& a = Register("A");
   Lock(a, "&REF1=1&AutoDelete=1&LifeTime=0");

@@ -59,17 +59,5 @@ TEST_F(LockTextTest, NewLockShowsZeroTimesAndCounters) {
             "&REF1=0&REF2=0&CLIENTID=0");
 }
 
-TEST(LocksItemTest, AppendingItemsGivesTheAppendToListText) {
-  const std::string items[] = {"&A=1|2", "&B=x/y", "&C=#"};
-  std::string built;
-  std::string expected;
-  for (const std::string& item : items) {
-    AppendLocksItem(built, item);
-    expected = AppendToList(expected, "LOCKS", item);
-    EXPECT_EQ(built, expected);
-  }
-  EXPECT_EQ(ListItemOf(built, "LOCKS", 2), "&B=x/y");
-}
-
 }  // namespace
 }  // namespace grevik

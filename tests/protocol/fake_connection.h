@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,21 @@ class FakeConnection : public Connection {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> sent_;
+};
+
+// A connection that keeps what SendSealedLater hands it, to be built when the test says.
+class LaterConnection : public FakeConnection {
+ public:
+  struct Later {
+    std::function<std::string()> build;
+    size_t estimate;
+    std::string key;
+  };
+  void SendSealedLater(std::function<std::string()> build, size_t estimate,
+                       std::string_view key_text) override {
+    later.push_back({std::move(build), estimate, std::string(key_text)});
+  }
+  std::vector<Later> later;
 };
 
 // Bound to the connection's traffic for its lifetime; keeps each line it is given.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "protocol/fake_connection.h"
+#include "protocol/registry_lock.h"
+#include "protocol/sealing.h"
 #include "registry/clients.h"
 #include "registry/registry_env.h"
 #include "support/param_text.h"
@@ -75,16 +77,37 @@ TEST_F(ClientTextTest, RecordWithoutConnectionHasNoPeer) {
   EXPECT_EQ(GetInt(text, "PEERPORT", -1), 0);
 }
 
-TEST_F(ClientTextTest, ConnectionsTextEqualsAppendingEachRecordNewestFirst) {
-  EXPECT_EQ(ConnectionsText(clients_), "");
+// The list of CONNECT_LIST: the record texts as AppendToList joins them, newest first. A long
+// one is built after RegistryLock is released from copies: changes made meanwhile do not show.
+TEST_F(ClientTextTest, ConnectionsListEqualsAppendingEachRecordNewestFirst) {
+  const std::string request = "&RID=2&TIME=20240305140709";
+  auto str_of = [&](LaterConnection& asker) {
+    std::lock_guard hold(RegistryLock());
+    SendConnectionsList(Request(asker, "CONNECT_LIST", request), clients_);
+    const std::string sealed = asker.later.empty()
+                                   ? asker.Sent().back()
+                                   : SealReply(asker.later[0].build(), asker.later[0].key);
+    return GetStr(OpenCommandLine(sealed, ReplyKeyText(request)), "STR", "none");
+  };
+  LaterConnection empty;
+  EXPECT_EQ(str_of(empty), "none");
+
   clients_.Add(&a_).CompName = "A|1";
   clients_.Add(&b_).ObjName = "x=y&z";
-  clients_.Add(&c_).Login = "line\r\nbreak";
+  clients_.Add(&c_).Login = "line\r\nbreak" + std::string(20000, 'L');
   std::string expected;
   for (int i = clients_.Count() - 1; i >= 0; --i) {
     expected = AppendToList(expected, "CONNECTIONS", ClientRecordText(clients_.Item(i)));
   }
-  EXPECT_EQ(ConnectionsText(clients_), expected);
+  LaterConnection asker;
+  std::lock_guard hold(RegistryLock());
+  SendConnectionsList(Request(asker, "CONNECT_LIST", request), clients_);
+  ASSERT_EQ(asker.later.size(), 1u);
+  clients_.Item(2).Login = "changed";
+  clients_.DisconnectClient(&a_, false);
+  const std::string reply =
+      OpenCommandLine(SealReply(asker.later[0].build(), asker.later[0].key), ReplyKeyText(request));
+  EXPECT_EQ(GetStr(reply, "STR"), expected);
   EXPECT_EQ(GetStr(ListItemOf(expected, "CONNECTIONS", 3), "COMPNAME"), "A|1");
 }
 

@@ -93,6 +93,15 @@ class SessionTest : public ::testing::Test {
 
   void Send(const std::string& bytes) { boost::asio::write(peer_, boost::asio::buffer(bytes)); }
 
+  // The next size bytes the server sends (fewer if it closes first).
+  std::string ReadExactly(size_t size) {
+    std::string data;
+    boost::system::error_code error;
+    boost::asio::read(peer_, boost::asio::dynamic_buffer(data), boost::asio::transfer_exactly(size),
+                      error);
+    return data;
+  }
+
   // Everything the server sends until it closes the connection.
   std::string ReadToEnd() {
     std::string data;
@@ -108,8 +117,7 @@ class SessionTest : public ::testing::Test {
   boost::asio::io_context peer_io_;
   tcp::socket peer_;
   FakeEvents events_;
-  std::shared_ptr<OutputBudget> budget_ =
-      std::make_shared<OutputBudget>(int64_t{1} << 40, nullptr);
+  std::shared_ptr<OutputBudget> budget_ = std::make_shared<OutputBudget>(int64_t{1} << 40, nullptr);
   std::shared_ptr<Session> session_;
 };
 
@@ -279,11 +287,7 @@ TEST_F(SessionTest, LongReplySealedLaterArrivesInPlaceAndCountsUntilWritten) {
   Open();
   Send("LIST\n");
   const std::string expected = "before\r\n" + SealReply(text, "KEY1") + "\r\nafter\r\n";
-  std::string received;
-  boost::system::error_code error;
-  boost::asio::read(peer_, boost::asio::dynamic_buffer(received),
-                    boost::asio::transfer_exactly(expected.size()), error);
-  EXPECT_EQ(received, expected);
+  EXPECT_EQ(ReadExactly(expected.size()), expected);
   EXPECT_EQ(held_while_handling, expected.size());
   EXPECT_EQ(budget_while_handling, static_cast<int64_t>(expected.size()));
   EXPECT_TRUE(Eventually([&] { return budget_->Total() == 0 && session_->HeldBytes() == 0; }));
@@ -309,6 +313,87 @@ TEST_F(SessionTest, LinesOfAPeerThatHasGoneAreNotRun) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "line:SECOND"), 0) << events.size();
   EXPECT_EQ(events[1], "line:FIRST");
   EXPECT_EQ(events.back(), "disconnect");
+}
+
+// Within a turn the peer is probed every few lines: once it has gone, the rest are not run.
+TEST_F(SessionTest, LinesOfAPeerThatHasGoneStopWithinATurn) {
+  std::promise<void> started;
+  std::promise<void> peer_gone;
+  events_.on_line = [&](Connection&, std::string_view line) {
+    if (line != "L0") return;
+    started.set_value();
+    peer_gone.get_future().wait();
+  };
+  Open();
+  std::string lines;
+  for (size_t i = 0; i < kLinesPerTurn / 2; ++i) lines += "L" + std::to_string(i) + "\n";
+  Send(lines);
+  started.get_future().wait();
+  peer_.close();
+  peer_gone.set_value();
+  Events events = events_.WaitFor("disconnect");
+  const auto run = std::count_if(events.begin(), events.end(), [](const std::string& event) {
+    return event.rfind("line:", 0) == 0;
+  });
+  EXPECT_GE(run, 1);
+  EXPECT_LE(run, static_cast<long>(kLinesPerPeerProbe));
+  EXPECT_EQ(events.back(), "disconnect");
+}
+
+// A reply queued with SendSealedLater is built on the strand after the turn's handlers, sealed
+// and written in its place as if it had been sealed at once; until built it counts at its
+// estimate, then at its size.
+TEST_F(SessionTest, ReplyBuiltLaterArrivesInPlaceBuiltAfterTheHandlers) {
+  const std::string text = VariedText(3 * kSealSliceBytes + 5);
+  std::atomic<bool> handling{false};
+  std::atomic<bool> built_while_handling{false};
+  size_t held_while_handling = 0;
+  events_.on_line = [&](Connection& connection, std::string_view) {
+    handling = true;
+    connection.SendLine("before");
+    connection.SendSealedLater(
+        [&] {
+          built_while_handling = handling.load();
+          return text;
+        },
+        100000, "KEY1");
+    connection.SendLine("after");
+    held_while_handling = session_->HeldBytes();
+    handling = false;
+  };
+  Open();
+  Send("LIST\n");
+  const std::string expected = "before\r\n" + SealReply(text, "KEY1") + "\r\nafter\r\n";
+  EXPECT_EQ(ReadExactly(expected.size()), expected);
+  EXPECT_FALSE(built_while_handling);
+  EXPECT_EQ(held_while_handling, 8 + SealedSize(100000) + 2 + 7);
+  EXPECT_TRUE(Eventually([&] { return budget_->Total() == 0 && session_->HeldBytes() == 0; }));
+}
+
+// A reply to be built later is never built once its peer has gone.
+TEST_F(SessionTest, ReplyForAPeerThatHasGoneIsNotBuilt) {
+  std::promise<void> started;
+  std::promise<void> peer_gone;
+  std::atomic<bool> built{false};
+  events_.on_line = [&](Connection& connection, std::string_view) {
+    started.set_value();
+    peer_gone.get_future().wait();
+    connection.SendSealedLater(
+        [&] {
+          built = true;
+          return std::string(100000, 'x');
+        },
+        100000, "KEY1");
+  };
+  Open();
+  Send("LIST\n");
+  started.get_future().wait();
+  peer_.close();
+  peer_gone.set_value();
+  Events events = events_.WaitFor("disconnect");
+  EXPECT_EQ(events.back(), "disconnect");
+  EXPECT_FALSE(built);
+  EXPECT_TRUE(Eventually([&] { return budget_->Total() == 0; }));
 }
 
 // Many lines of one read take several turns, in order.
