@@ -5,6 +5,7 @@
 #include "i18n/text_table.h"
 #include "registry/access_list.h"
 #include "registry/clients.h"
+#include "support/date_time.h"
 #include "support/param_text.h"
 
 namespace grevik {
@@ -32,22 +33,29 @@ std::string ClientPeerIP(const TClientItem& client) {
 }
 
 std::string ClientRecordText(const TClientItem& client, const AccessLists& lists) {
-  std::string text = SetInt({}, "ID", client.ID);
-  text = SetStr(text, "COMPNAME", client.CompName);
-  text = SetStr(text, "LOGIN", client.Login);
-  text = SetInt(text, "PROJECT", client.Project);
-  text = SetStr(text, "MODULE", ModuleListText(client.Module));
-  text = SetDateTime(text, "REGDATE", client.RegTime);
-  text = SetDateTime(text, "LASTTIME", client.LastTime);
-  text = SetStr(text, "PEERIP", ClientPeerIP(client));
-  text = SetInt(text, "PEERPORT", client.connection ? client.connection->PeerPort() : 0);
-  text = SetBool(text, "BLACKLIST", IsClientBlackListed(client, lists));
-  text = SetStr(text, "OBJNAME", client.ObjName);
-  text = SetStr(text, "MODULEFILENAME", client.ModuleFileName);
-  text = SetStr(text, "MODULEVERSION", client.ModuleVersion);
-  text = SetStr(text, "FILEVERSION", client.FileVersion);
-  text = SetDateTime(text, "LASTALIVETIME", client.LastAliveTime);
-  return SetDateTime(text, "FIRSTALIVETIME", client.FirstAliveTime);
+  // The keys are distinct, so appending gives the text a SetStr per key would.
+  std::string text;
+  text.reserve(256 + client.CompName.size() + client.Login.size() + client.ObjName.size() +
+               client.ModuleFileName.size() + client.ModuleVersion.size() +
+               client.FileVersion.size());
+  AppendNewPair(&text, "ID", std::to_string(client.ID));
+  AppendNewPair(&text, "COMPNAME", client.CompName);
+  AppendNewPair(&text, "LOGIN", client.Login);
+  AppendNewPair(&text, "PROJECT", std::to_string(client.Project));
+  AppendNewPair(&text, "MODULE", ModuleListText(client.Module));
+  AppendNewPair(&text, "REGDATE", FormatCompactDateTime(client.RegTime));
+  AppendNewPair(&text, "LASTTIME", FormatCompactDateTime(client.LastTime));
+  AppendNewPair(&text, "PEERIP", ClientPeerIP(client));
+  AppendNewPair(&text, "PEERPORT",
+                std::to_string(client.connection ? client.connection->PeerPort() : 0));
+  AppendNewPair(&text, "BLACKLIST", IsClientBlackListed(client, lists) ? "1" : "0");
+  AppendNewPair(&text, "OBJNAME", client.ObjName);
+  AppendNewPair(&text, "MODULEFILENAME", client.ModuleFileName);
+  AppendNewPair(&text, "MODULEVERSION", client.ModuleVersion);
+  AppendNewPair(&text, "FILEVERSION", client.FileVersion);
+  AppendNewPair(&text, "LASTALIVETIME", FormatCompactDateTime(client.LastAliveTime));
+  AppendNewPair(&text, "FIRSTALIVETIME", FormatCompactDateTime(client.FirstAliveTime));
+  return text;
 }
 
 std::string ClientRecordText(const TClientItem& client) {

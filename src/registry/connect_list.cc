@@ -1,5 +1,8 @@
 #include "registry/connect_list.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "log/log.h"
 #include "log/log_file.h"
 #include "log/report_exception.h"
@@ -13,22 +16,68 @@
 
 namespace grevik {
 
-std::string ConnectListPayload(const TClients& clients) {
+namespace {
+
+// The payload line of each record with the record text it was made from, so that an export
+// formats only the records whose text changed since the last one. Guarded by RegistryLock.
+struct RecordLine {
+  std::string text;
+  std::string line;
+  uint64_t export_number = 0;
+};
+
+struct RecordLines {
+  std::unordered_map<const TClientItem*, RecordLine> by_record;
+  uint64_t exports = 0;
+};
+
+RecordLines& Lines() {
+  static auto* lines = new RecordLines;
+  return *lines;
+}
+
+// A line break and the text's pairs as KEY=value;<tab>.
+std::string FormatRecordLine(const std::string& text) {
   constexpr int kMaxPairs = 100;
-  const auto lists = ReadAccessLists();  // one look at the settings for all the records
-  std::string payload = SafeFormat(" Clients.Count=%d ", clients.Count());
+  std::string line = "\r\n";
+  line.reserve(text.size() + 64);
   std::string key;
   std::string value;
-  for (int i = clients.Count() - 1; i >= 0; --i) {
-    const std::string text = ClientRecordText(clients.Item(i), *lists);
-    payload += "\r\n";
-    for (int j = 1; j <= kMaxPairs && PairAt(text, j, &key, &value); ++j) {
-      payload += key;
-      payload += '=';
-      AppendEscapedControlChars(&payload, value);
-      payload += ";\t";
-    }
+  for (int j = 1; j <= kMaxPairs && PairAt(text, j, &key, &value); ++j) {
+    line += key;
+    line += '=';
+    AppendEscapedControlChars(&line, value);
+    line += ";\t";
   }
+  return line;
+}
+
+}  // namespace
+
+std::string ConnectListPayload(const TClients& clients) {
+  const auto lists = ReadAccessLists();  // one look at the settings for all the records
+  RecordLines& lines = Lines();
+  const uint64_t number = ++lines.exports;
+  std::vector<const std::string*> ordered;
+  ordered.reserve(clients.Count());
+  size_t size = 0;
+  for (int i = clients.Count() - 1; i >= 0; --i) {
+    const TClientItem& client = clients.Item(i);
+    std::string text = ClientRecordText(client, *lists);
+    RecordLine& record = lines.by_record[&client];
+    if (record.export_number == 0 || record.text != text) {
+      record.line = FormatRecordLine(text);
+      record.text = std::move(text);
+    }
+    record.export_number = number;
+    ordered.push_back(&record.line);
+    size += record.line.size();
+  }
+  std::erase_if(lines.by_record,
+                [number](const auto& entry) { return entry.second.export_number != number; });
+  std::string payload = SafeFormat(" Clients.Count=%d ", clients.Count());
+  payload.reserve(payload.size() + size);
+  for (const std::string* line : ordered) payload += *line;
   return payload;
 }
 
@@ -61,7 +110,7 @@ void ExportConnectList(const TClients& clients) {
     ~StopLine() { LogTrace("STOP : ExportConnectList"); }
   } stop;
   const std::string payload = ConnectListPayload(clients);
-  if (LogWants(kLogNote)) LogNote(SafeFormat("CONNECT_LIST=%s", payload));
+  if (LogWants(kLogNote)) LogNote("CONNECT_LIST=" + payload);
   try {
     WriteConnectListFile(payload);
   } catch (const std::exception& e) {

@@ -44,11 +44,14 @@ void AppendControlEscape(std::string* out, char c) {
 }
 
 void AppendEncoded(std::string* out, std::string_view s, bool item) {
-  for (char c : s) {
-    if (!NeedsEscape(c, item)) {
-      out->push_back(c);
-      continue;
-    }
+  // Runs without escapes are copied whole: most values have none.
+  for (size_t at = 0; at < s.size();) {
+    size_t end = at;
+    while (end < s.size() && !NeedsEscape(s[end], item)) ++end;
+    out->append(s.data() + at, end - at);
+    if (end == s.size()) return;
+    const char c = s[end];
+    at = end + 1;
     switch (c) {
       case '/':
         out->append("//");
@@ -171,10 +174,7 @@ std::string AppendPair(std::string_view text, std::string_view key, std::string_
   std::string out;
   out.reserve(text.size() + key.size() + value.size() + 8);
   out.append(text);
-  out.push_back('&');
-  AppendEncoded(&out, key, false);
-  out.push_back('=');
-  AppendEncoded(&out, value, false);
+  AppendNewPair(&out, key, value);
   return out;
 }
 
@@ -382,6 +382,13 @@ std::string SetDateTime(std::string_view text, std::string_view key, double valu
 std::string AddIfAbsent(std::string_view text, std::string_view key, std::string_view value) {
   if (HasKey(text, key)) return std::string(text);
   return AppendPair(text, key, value);
+}
+
+void AppendNewPair(std::string* text, std::string_view key, std::string_view value) {
+  text->push_back('&');
+  AppendEncoded(text, key, false);
+  text->push_back('=');
+  AppendEncoded(text, value, false);
 }
 
 std::string MergeDefaults(std::string_view text, std::string_view defaults) {
