@@ -1,12 +1,15 @@
 #include "protocol/traffic_log.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "support/date_time.h"
 #include "support/param_text.h"
 
 namespace grevik {
 namespace {
+
+constexpr double kMillisecondsPerDay = 86400000.0;
 
 // The decimal counter cut to its last 8 digits and right-aligned in 8 characters.
 void AppendCounter(std::string& line, int64_t counter) {
@@ -42,10 +45,7 @@ void TrafficLog::Write(const Connection& connection, std::string_view prefix,
   const bool kept = batch_connection_ == &connection;
   std::string own_line;
   std::string& line = kept ? batch_lines_ : own_line;
-  TDateTime now = Now();
-  line += FormatShortDate(now);
-  line += ' ';
-  line += FormatLongTime(now);
+  AppendStamp(line);
   line += "> ";
   AppendCounter(line, counter_);
   line += ' ';
@@ -54,6 +54,19 @@ void TrafficLog::Write(const Connection& connection, std::string_view prefix,
   AppendEscapedControlChars(&line, text);
   line += "\r\n";
   if (!kept) found->second->WriteTraffic(line);
+}
+
+void TrafficLog::AppendStamp(std::string& line) {
+  const TDateTime now = Now();
+  // Date and time are whole seconds of the milliseconds now rounds to.
+  const int64_t second = std::llround(now * kMillisecondsPerDay) / 1000;
+  if (second != stamp_second_) {
+    stamp_second_ = second;
+    stamp_ = FormatShortDate(now);
+    stamp_ += ' ';
+    stamp_ += FormatLongTime(now);
+  }
+  line += stamp_;
 }
 
 void TrafficLog::WriteBatch() {
