@@ -1,15 +1,12 @@
 #include "protocol/traffic_log.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "support/date_time.h"
 #include "support/param_text.h"
 
 namespace grevik {
 namespace {
-
-constexpr double kMillisecondsPerDay = 86400000.0;
 
 // The decimal counter cut to its last 8 digits and right-aligned in 8 characters.
 void AppendCounter(std::string& line, int64_t counter) {
@@ -58,8 +55,7 @@ void TrafficLog::Write(const Connection& connection, std::string_view prefix,
 
 void TrafficLog::AppendStamp(std::string& line) {
   const TDateTime now = Now();
-  // Date and time are whole seconds of the milliseconds now rounds to.
-  const int64_t second = std::llround(now * kMillisecondsPerDay) / 1000;
+  const int64_t second = StampSecond(now);
   if (second != stamp_second_) {
     stamp_second_ = second;
     stamp_ = FormatShortDate(now);

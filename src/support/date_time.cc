@@ -171,6 +171,10 @@ bool ReadCompactDate(std::string_view text, TDateTime* out) {
          ReadDatePart(part(6, 2), &day) && EncodeDate(year, month, day, out);
 }
 
+int64_t StampSecond(TDateTime value) {
+  return std::llround(value * kMsPerDay) / 1000;
+}
+
 std::string FormatShortDate(TDateTime value) {
   const Fields f = Decode(value);
   std::string text;
