@@ -52,9 +52,8 @@ std::string FormatRecordLine(const std::string& text) {
   return line;
 }
 
-}  // namespace
-
-std::string ConnectListPayload(const TClients& clients) {
+// Fills *payload with the connection list of clients.
+void BuildPayload(const TClients& clients, std::string* payload) {
   const auto lists = ReadAccessLists();  // one look at the settings for all the records
   RecordLines& lines = Lines();
   const uint64_t number = ++lines.exports;
@@ -75,9 +74,29 @@ std::string ConnectListPayload(const TClients& clients) {
   }
   std::erase_if(lines.by_record,
                 [number](const auto& entry) { return entry.second.export_number != number; });
-  std::string payload = SafeFormat(" Clients.Count=%d ", clients.Count());
-  payload.reserve(payload.size() + size);
-  for (const std::string* line : ordered) payload += *line;
+  payload->clear();  // keeps the memory
+  *payload += SafeFormat(" Clients.Count=%d ", clients.Count());
+  payload->reserve(payload->size() + size);
+  for (const std::string* line : ordered) *payload += *line;
+}
+
+// The texts of the last export: the payload and its log line. They keep their memory, so
+// that the next export of about the same size needs no fresh pages. Guarded by RegistryLock.
+struct ExportTexts {
+  std::string payload;
+  std::string log_line;
+};
+
+ExportTexts& LastExport() {
+  static auto* texts = new ExportTexts;
+  return *texts;
+}
+
+}  // namespace
+
+std::string ConnectListPayload(const TClients& clients) {
+  std::string payload;
+  BuildPayload(clients, &payload);
   return payload;
 }
 
@@ -109,8 +128,15 @@ void ExportConnectList(const TClients& clients) {
   struct StopLine {
     ~StopLine() { LogTrace("STOP : ExportConnectList"); }
   } stop;
-  const std::string payload = ConnectListPayload(clients);
-  if (LogWants(kLogNote)) LogNote("CONNECT_LIST=" + payload);
+  ExportTexts& texts = LastExport();
+  const std::string& payload = texts.payload;
+  BuildPayload(clients, &texts.payload);
+  if (LogWants(kLogNote)) {
+    texts.log_line.clear();
+    texts.log_line += "CONNECT_LIST=";
+    texts.log_line += payload;
+    LogNote(texts.log_line);
+  }
   try {
     WriteConnectListFile(payload);
   } catch (const std::exception& e) {

@@ -1,6 +1,8 @@
 #include "support/param_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "support/date_time.h"
 
@@ -16,18 +18,17 @@ char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
+// Per byte: 1 when every value escapes it, 2 when only list items do.
+constexpr std::array<uint8_t, 256> kEscapes = [] {
+  std::array<uint8_t, 256> escapes{};
+  for (int c = 0; c < 32; ++c) escapes[c] = 1;
+  for (char c : {'/', '&', '=', '#'}) escapes[static_cast<uint8_t>(c)] = 1;
+  escapes['|'] = 2;
+  return escapes;
+}();
+
 bool NeedsEscape(char c, bool item) {
-  switch (c) {
-    case '/':
-    case '&':
-    case '=':
-    case '#':
-      return true;
-    case '|':
-      return item;
-    default:
-      return static_cast<unsigned char>(c) < 32;
-  }
+  return (kEscapes[static_cast<uint8_t>(c)] & (item ? 3 : 1)) != 0;
 }
 
 bool NeedsEncoding(std::string_view s, bool item) {
