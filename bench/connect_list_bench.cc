@@ -1,7 +1,7 @@
 // One connection list export with 1,000 registered clients of about 500-byte records, file
-// written: as after a HELO (one record new since the last export) and as in the maintenance
-// cycle (nothing changed), with the CONNECT_LIST log line filtered out and written (to a log
-// that discards it, so only the formatting counts).
+// written: as after a HELO (one record new since the last export), as in a quiet maintenance
+// cycle (nothing changed; also with the CONNECT_LIST log line written, to a log that discards
+// it, so only the formatting counts) and with every record's LASTTIME changed.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -57,7 +57,9 @@ struct ExportServer {
   TClients clients;
 };
 
-void Run(benchmark::State& state, bool one_new, int log_level) {
+enum class Change { kNone, kOneNew, kAllTouched };
+
+void Run(benchmark::State& state, Change change, int log_level) {
   ExportServer server;
   aTLogNull log;
   log.SetMessageLevel(static_cast<int8_t>(log_level));
@@ -66,11 +68,16 @@ void Run(benchmark::State& state, bool one_new, int log_level) {
   ExportConnectList(server.clients);
   int next = kClients;
   for (auto _ : state) {
-    if (one_new) {
+    if (change == Change::kOneNew) {
       state.PauseTiming();
       server.clients.DisconnectClient(server.connections.front().get(), false);
       server.connections.erase(server.connections.begin());
       server.Register(next++);
+      state.ResumeTiming();
+    } else if (change == Change::kAllTouched) {
+      state.PauseTiming();
+      for (int i = 0; i < server.clients.Count(); ++i)
+        server.clients.Item(i).LastTime += 1.0 / 86400;
       state.ResumeTiming();
     }
     ExportConnectList(server.clients);
@@ -81,17 +88,21 @@ void Run(benchmark::State& state, bool one_new, int log_level) {
 }
 
 void BM_ExportAfterHelo(benchmark::State& state) {
-  Run(state, true, 3);
+  Run(state, Change::kOneNew, 3);
 }
 void BM_ExportUnchanged(benchmark::State& state) {
-  Run(state, false, 3);
+  Run(state, Change::kNone, 3);
 }
 void BM_ExportUnchangedLogged(benchmark::State& state) {
-  Run(state, false, 10);
+  Run(state, Change::kNone, 10);
+}
+void BM_ExportAllTouched(benchmark::State& state) {
+  Run(state, Change::kAllTouched, 3);
 }
 BENCHMARK(BM_ExportAfterHelo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportUnchangedLogged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportAllTouched)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace grevik

@@ -36,18 +36,25 @@ RecordLines& Lines() {
   return *lines;
 }
 
-// A line break and the text's pairs as KEY=value;<tab>.
-std::string FormatRecordLine(const std::string& text) {
+// A line break and the pairs of a record text as KEY=value;<tab>, in one pass: what PairAt
+// gives pair by pair (the key upper-cased, the value of the first pair with that key,
+// decoded), since a record text starts with "&" and its keys are distinct plain words, so
+// the first pair with a key is that pair itself.
+std::string FormatRecordLine(std::string_view text) {
   constexpr int kMaxPairs = 100;
   std::string line = "\r\n";
   line.reserve(text.size() + 64);
-  std::string key;
-  std::string value;
-  for (int j = 1; j <= kMaxPairs && PairAt(text, j, &key, &value); ++j) {
-    line += key;
+  size_t at = text.empty() || text[0] != '&' ? text.size() : 1;
+  for (int j = 1; j <= kMaxPairs && at < text.size(); ++j) {
+    const size_t eq = text.find('=', at + 1);
+    if (eq == std::string_view::npos) break;
+    size_t end = text.find('&', eq + 1);
+    if (end == std::string_view::npos) end = text.size();
+    for (char c : text.substr(at, eq - at)) line += c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
     line += '=';
-    AppendEscapedControlChars(&line, value);
+    AppendEscapedControlChars(&line, ParamDecode(text.substr(eq + 1, end - eq - 1)));
     line += ";\t";
+    at = end + 1;
   }
   return line;
 }
