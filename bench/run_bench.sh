@@ -1,7 +1,9 @@
 #!/bin/bash
 # `make bench`: Grevik (quiet logging and the sample settings) against Redis under the same
 # load (grevik-loadgen at 1, 50 and 500 connections, lock and ping workloads), one table of
-# figures and ratios, then the micro-benchmarks. Everything it starts is stopped on exit.
+# figures and ratios (server CPU per request from /proc: user + system time of the server
+# process over the requests answered), then the micro-benchmarks. Everything it starts is
+# stopped on exit.
 # Needs redis-server, which `make bench` installs.
 # Overridable: BENCH_SECONDS (per run, default 10), BENCH_MIN_TIME (micro-benchmarks, 0.05),
 # BENCH_CONNECTIONS ("1 50 500"), BENCH_WORKLOADS ("lock ping"), BUILD_DIR (build-bench).
@@ -53,7 +55,7 @@ start_grevik() {  # name, extra sed options...
   wait_for_port "$port" "$!" "grevik ($name)"
   # The HTTP port opens after the command port; wait for it, or the next free_port may pick it.
   wait_for_port "$http" "$!" "grevik ($name) HTTP"
-  eval "${name}_port=$port"
+  eval "${name}_port=$port ${name}_pid=$!"
 }
 start_grevik quiet -e "s/^LEVEL=.*/LEVEL=3/" -e "s/^DEBUGLEVEL=.*/DEBUGLEVEL=0/"
 start_grevik sample
@@ -62,41 +64,59 @@ redis_port=$(free_port)
 redis-server --bind 127.0.0.1 --port "$redis_port" --save "" --appendonly no \
     --dir "$work" --maxclients 10000 --logfile "$work/redis.log" &
 pids+=($!)
+redis_pid=$!
 wait_for_port "$redis_port" "$!" redis-server
 
 field() { sed -n "s/.*\"$1\":\"\{0,1\}\([^,\"}]*\).*/\1/p" <<<"$2"; }
 
-loadgen() {  # port, workload, connections, extra options...
-  "$build/grevik-loadgen" --host 127.0.0.1 --port "$1" --workload "$2" \
-      --connections "$3" --seconds "$seconds" "${@:4}" >"$work/loadgen.out" ||
-    echo "warning: some connections failed ($2, $3, port $1 ${4:-})" >&2
-  tail -n 1 "$work/loadgen.out"
+# User + system clock ticks of a process so far.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+ticks_per_second=$(getconf CLK_TCK)
+
+# Prints the load generator's JSON line and the server's CPU microseconds per request.
+loadgen() {  # port, server pid, workload, connections, extra options...
+  local before after
+  before=$(cpu_ticks "$2")
+  "$build/grevik-loadgen" --host 127.0.0.1 --port "$1" --workload "$3" \
+      --connections "$4" --seconds "$seconds" "${@:5}" >"$work/loadgen.out" ||
+    echo "warning: some connections failed ($3, $4, port $1 ${5:-})" >&2
+  after=$(cpu_ticks "$2")
+  local line requests
+  line=$(tail -n 1 "$work/loadgen.out")
+  requests=$(field requests "$line")
+  echo "$line $(awk -v t=$((after - before)) -v r="${requests:-0}" -v hz="$ticks_per_second" \
+      'BEGIN { printf "%.1f", (r > 0 ? t / hz * 1e6 / r : 0) }')"
 }
 
 rows=()
 for workload in $workloads; do
   for n in $connections; do
     echo "running $workload with $n connections (${seconds} s for each server)..." >&2
-    q=$(loadgen "$quiet_port" "$workload" "$n")
-    s=$(loadgen "$sample_port" "$workload" "$n")
-    r=$(loadgen "$redis_port" "$workload" "$n" --redis "127.0.0.1:$redis_port")
+    q=$(loadgen "$quiet_port" "$quiet_pid" "$workload" "$n")
+    s=$(loadgen "$sample_port" "$sample_pid" "$workload" "$n")
+    r=$(loadgen "$redis_port" "$redis_pid" "$workload" "$n" --redis "127.0.0.1:$redis_port")
     rows+=("$workload $n $(field rps "$q") $(field p50_ms "$q") $(field p99_ms "$q") \
-$(field rps "$s") $(field p99_ms "$s") $(field rps "$r") $(field p50_ms "$r") $(field p99_ms "$r")")
+$(field rps "$s") $(field p99_ms "$s") $(field rps "$r") $(field p50_ms "$r") $(field p99_ms "$r") \
+${q##* } ${s##* } ${r##* }")
   done
 done
 
 echo
 echo "grevik quiet: LEVEL=3 DEBUGLEVEL=0; grevik sample: config/grevik.ini as it stands"
+echo "us/req: server CPU (user + system) per request answered; load average at the end: \
+$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%s\n' "${rows[@]}" | awk '
   function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
   BEGIN {
-    printf "%-6s %5s | %9s %7s %7s | %9s %7s | %9s %7s %7s | %7s %7s %7s\n", "load",
-           "conns", "quiet/s", "p50 ms", "p99 ms", "sample/s", "p99 ms", "redis/s", "p50 ms",
-           "p99 ms", "q/r rps", "q/r p99", "s/r rps"
+    printf "%-6s %5s | %9s %7s %7s | %9s %7s | %9s %7s %7s | %7s %7s %7s | %6s %6s %6s | %7s %7s\n",
+           "load", "conns", "quiet/s", "p50 ms", "p99 ms", "sample/s", "p99 ms", "redis/s",
+           "p50 ms", "p99 ms", "q/r rps", "q/r p99", "s/r rps", "q us", "s us", "r us",
+           "q/r cpu", "s/r cpu"
   }
   {
-    printf "%-6s %5s | %9.0f %7.3f %7.3f | %9.0f %7.3f | %9.0f %7.3f %7.3f | %7s %7s %7s\n",
-           $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, ratio($3, $8), ratio($5, $10), ratio($6, $8)
+    printf "%-6s %5s | %9.0f %7.3f %7.3f | %9.0f %7.3f | %9.0f %7.3f %7.3f | %7s %7s %7s | %6.1f %6.1f %6.1f | %7s %7s\n",
+           $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, ratio($3, $8), ratio($5, $10), ratio($6, $8),
+           $11, $12, $13, ratio($11, $13), ratio($12, $13)
   }'
 echo
 

@@ -110,8 +110,20 @@ std::string aTLog::BuildStamp(uint32_t kinds, int level) {
   if (kinds & (kStampOSTime | kStampAppTime | kStampElapsedTime)) tick = TickCount();
   uint64_t memory = 0;
   if (kinds & (kStampMemUsage | kStampMemDelta)) memory = VirtualMemoryUsed();
-  TDateTime now = 0;
-  if (kinds & (kStampDate | kStampTime)) now = Now();
+  std::string date;
+  std::string time;
+  if (kinds & (kStampDate | kStampTime)) {
+    const TDateTime now = Now();
+    const int64_t second = StampSecond(now);
+    std::lock_guard hold(stamp_clock_mutex_);
+    if (second != stamp_second_) {
+      stamp_second_ = second;
+      stamp_date_ = FormatShortDate(now);
+      stamp_time_ = FormatLongTime(now);
+    }
+    date = stamp_date_;
+    time = stamp_time_;
+  }
   for (const StampKindName& kind : kStampKindNames) {
     if (!(kinds & kind.bit)) continue;
     if (!out.empty()) out += ' ';
@@ -120,10 +132,10 @@ std::string aTLog::BuildStamp(uint32_t kinds, int level) {
         AppendLevelField(out, level);
         break;
       case kStampDate:
-        out += FormatShortDate(now);
+        out += date;
         break;
       case kStampTime:
-        out += FormatLongTime(now);
+        out += time;
         break;
       case kStampOSTime:
         AppendLast(out, tick, 10, '0', 9, 9);

@@ -80,7 +80,7 @@ class aTLog {
   // Opened and ended by LogBatch; the depth is the number of batches open.
   void BeginBatch() { batch_depth_.fetch_add(1, std::memory_order_relaxed); }
   void EndBatch() {
-    if (batch_depth_.fetch_sub(1, std::memory_order_acq_rel) == 1) WriteHeld();
+    if (batch_depth_.fetch_sub(1, std::memory_order_acq_rel) == 1) BatchEnded();
   }
   bool InBatch() const { return batch_depth_.load(std::memory_order_relaxed) > 0; }
   void Lock() { lock_.lock(); }
@@ -101,6 +101,8 @@ class aTLog {
   virtual void WriteText(std::string_view text);
   virtual void FlushText();
   virtual bool CloseOutput();
+  // The outermost batch has ended: its lines are written, unless the log writes them later.
+  virtual void BatchEnded() { WriteHeld(); }
 
   mutable std::recursive_mutex lock_;
 
@@ -117,6 +119,12 @@ class aTLog {
   std::atomic<uint64_t> elapsed_baseline_{0};
   std::atomic<int64_t> memory_baseline_{0};
   std::atomic<int> batch_depth_{0};
+  // The date and time fields of the last stamp and the second they show: most lines come
+  // within the same second as the one before.
+  std::mutex stamp_clock_mutex_;
+  int64_t stamp_second_ = -1;
+  std::string stamp_date_;
+  std::string stamp_time_;
 };
 
 // Writes to standard output.

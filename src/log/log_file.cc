@@ -106,6 +106,14 @@ aTLogFile::aTLogFile(const std::string& name, bool open)
 }
 
 aTLogFile::~aTLogFile() {
+  if (writer_.joinable()) {
+    {
+      std::lock_guard stop(writer_mutex_);
+      writer_stopping_ = true;
+    }
+    writer_wake_.notify_one();
+    writer_.join();
+  }
   std::lock_guard hold(lock_);
   try {
     WriteBanner("LOGGING SESSION FINISHED", '=');
@@ -201,8 +209,8 @@ void aTLogFile::SwitchFile(TDateTime now) {
 void aTLogFile::WriteRaw(std::string_view text) {
   if (!file_) return;
   constexpr size_t kMaxHeld = 64 * 1024;
-  if (batch_writes_ && !direct_write_ && InBatch() && file_.use_count() == 1 &&
-      held_.size() + text.size() <= kMaxHeld) {
+  if (batch_writes_ && !direct_write_ && (InBatch() || write_delay_.count() > 0) &&
+      file_.use_count() == 1 && held_.size() + text.size() <= kMaxHeld) {
     held_ += text;
     return;
   }
@@ -219,6 +227,24 @@ void aTLogFile::WriteHeld() {
   if (held_.empty()) return;
   if (file_) WriteCounted(*file_, held_);
   held_.clear();
+}
+
+void aTLogFile::BatchEnded() {
+  if (write_delay_.count() == 0) WriteHeld();
+}
+
+void aTLogFile::SetWriteDelay(std::chrono::milliseconds period) {
+  if (writer_.joinable() || period.count() <= 0) return;
+  {
+    std::lock_guard hold(lock_);
+    write_delay_ = period;
+  }
+  writer_ = std::thread([this] {
+    std::unique_lock lock(writer_mutex_);
+    while (!writer_wake_.wait_for(lock, write_delay_, [this] { return writer_stopping_; })) {
+      WriteHeld();
+    }
+  });
 }
 
 void aTLogFile::FlushText() {

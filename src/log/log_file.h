@@ -2,9 +2,13 @@
 // when the file is held by another process, and the switch at the period boundary.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "log/log.h"
 #include "platform/shared_file.h"
@@ -47,6 +51,10 @@ class aTLogFile : public aTLog {
   // request is answered).
   void SetBatchWrites(bool on) { batch_writes_ = on; }
   void WriteHeld() override;
+  // With batch writes on, keeps lines back also between batches and has a thread of its own
+  // write them at most period after they came, so that the lines of many requests cost one
+  // write; a crash loses at most that period's lines. Set once; zero (the default) is off.
+  void SetWriteDelay(std::chrono::milliseconds period);
 
   // A second log object writing through this log's open file (OpenLog's same-name case).
   void ShareFileOf(aTLogFile& other);
@@ -58,6 +66,7 @@ class aTLogFile : public aTLog {
   void WriteText(std::string_view text) override;
   void FlushText() override;
   bool CloseOutput() override;
+  void BatchEnded() override;
 
  private:
   void WriteSessionHeader(bool continuation);
@@ -78,6 +87,13 @@ class aTLogFile : public aTLog {
   std::string held_;  // lines kept back by LogBatch, guarded by the lock
   std::function<TDateTime()> clock_ = Now;
   TDateTime switch_time_ = 999999.0;  // never
+
+  // The delayed writer: its period, and how it is told to end.
+  std::chrono::milliseconds write_delay_{0};
+  std::mutex writer_mutex_;
+  std::condition_variable writer_wake_;
+  bool writer_stopping_ = false;
+  std::thread writer_;
 };
 
 // The actual file name for the local time now (the current time when not given): folder

@@ -9,10 +9,12 @@ std::string ReplyKeyText(std::string_view text) {
 }
 
 Request::Request(Connection& connection, std::string_view word, std::string_view text)
-    : connection(connection),
-      word(word),
-      text(text),
-      rid(GetInt(text, "RID", 0)),
-      reply_key(ReplyKeyText(text)) {}
+    : connection(connection), word(word), text(text), rid(0) {
+  // RID read once for both: GetInt's number of the text GetStr gives, 0 when there is none.
+  reply_key = GetStr(text, "RID");
+  int32_t value = 0;
+  if (ReadInteger(reply_key, &value)) rid = value;
+  reply_key += GetStr(text, "TIME");
+}
 
 }  // namespace grevik

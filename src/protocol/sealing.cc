@@ -1,6 +1,7 @@
 #include "protocol/sealing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace grevik {
@@ -32,11 +33,22 @@ size_t PaddedSize(size_t size) {
   return (size + DES_BLOCK_SIZE - 1) / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// The value of each byte as a hexadecimal digit; -1 for every other byte.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    values['A' + i] = values['a' + i] = static_cast<int8_t>(10 + i);
+  }
+  return values;
+}();
+
+// The byte of the pair at p, or -1 when either character is no hexadecimal digit.
+int HexPair(const char* p) {
+  const int high = kHexValues[static_cast<uint8_t>(p[0])];
+  const int low = kHexValues[static_cast<uint8_t>(p[1])];
+  return (high | low) < 0 ? -1 : high << 4 | low;
 }
 
 uint8_t* Bytes(std::string& s) {
@@ -56,16 +68,15 @@ void SetCommandKey(const std::string& key) {
 // Opens a line under a key schedule.
 static std::string OpenLine(std::string_view line, const des_ctx& key) {
   // Plain lines stop at the first pair and cost no allocation.
+  if (line.size() < 2 || HexPair(line.data()) < 0) return {};
+  const size_t pairs = line.size() / 2;
+  std::string blocks(PaddedSize(pairs), '\0');
   size_t size = 0;
-  while (2 * size + 1 < line.size() && HexValue(line[2 * size]) >= 0 &&
-         HexValue(line[2 * size + 1]) >= 0) {
-    ++size;
+  for (int byte; size < pairs && (byte = HexPair(line.data() + 2 * size)) >= 0; ++size) {
+    blocks[size] = static_cast<char>(byte);
   }
-  if (size == 0) return {};
-  std::string blocks(PaddedSize(size), '\0');
-  for (size_t i = 0; i < size; ++i) {
-    blocks[i] = static_cast<char>(HexValue(line[2 * i]) << 4 | HexValue(line[2 * i + 1]));
-  }
+  // The bytes after the last pair are still zero: the padding.
+  blocks.resize(PaddedSize(size));
 
   des_decrypt(&key, blocks.size(), Bytes(blocks), Bytes(blocks));
 

@@ -47,10 +47,7 @@ void TrafficLog::Write(const Connection& connection, std::string_view prefix,
   const bool kept = batch_connection_ == &connection;
   std::string own_line;
   std::string& line = kept ? batch_lines_ : own_line;
-  TDateTime now = Now();
-  line += FormatShortDate(now);
-  line += ' ';
-  line += FormatLongTime(now);
+  AppendStamp(line);
   line += "> ";
   AppendCounter(line, counter_);
   line += ' ';
@@ -59,6 +56,18 @@ void TrafficLog::Write(const Connection& connection, std::string_view prefix,
   AppendEscapedControlChars(&line, text);
   line += "\r\n";
   if (!kept) found->second->WriteTraffic(line);
+}
+
+void TrafficLog::AppendStamp(std::string& line) {
+  const TDateTime now = Now();
+  const int64_t second = StampSecond(now);
+  if (second != stamp_second_) {
+    stamp_second_ = second;
+    stamp_ = FormatShortDate(now);
+    stamp_ += ' ';
+    stamp_ += FormatLongTime(now);
+  }
+  line += stamp_;
 }
 
 void TrafficLog::WriteBatch() {

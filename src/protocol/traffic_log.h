@@ -42,12 +42,17 @@ class TrafficLog {
  private:
   friend class TrafficBatch;
   void WriteBatch();
+  // Appends "<date> <time>" of now.
+  void AppendStamp(std::string& line);
 
   std::unordered_map<const Connection*, TrafficSink*> sinks_;
   int64_t counter_ = 0;
   // The connection of the open batch and the lines kept for it.
   const Connection* batch_connection_ = nullptr;
   std::string batch_lines_;
+  // The last stamp and its second, formatted again only when the second changes.
+  int64_t stamp_second_ = -1;
+  std::string stamp_;
 };
 
 // The process's traffic log.

@@ -1,5 +1,8 @@
 #include "registry/connect_list.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "log/log.h"
 #include "log/log_file.h"
 #include "log/report_exception.h"
@@ -13,22 +16,94 @@
 
 namespace grevik {
 
-std::string ConnectListPayload(const TClients& clients) {
+namespace {
+
+// The payload line of each record with the record text it was made from, so that an export
+// formats only the records whose text changed since the last one. Guarded by RegistryLock.
+struct RecordLine {
+  std::string text;
+  std::string line;
+  uint64_t export_number = 0;
+};
+
+struct RecordLines {
+  std::unordered_map<const TClientItem*, RecordLine> by_record;
+  uint64_t exports = 0;
+};
+
+RecordLines& Lines() {
+  static auto* lines = new RecordLines;
+  return *lines;
+}
+
+// A line break and the pairs of a record text as KEY=value;<tab>, in one pass: what PairAt
+// gives pair by pair (the key upper-cased, the value of the first pair with that key,
+// decoded), since a record text starts with "&" and its keys are distinct plain words, so
+// the first pair with a key is that pair itself.
+std::string FormatRecordLine(std::string_view text) {
   constexpr int kMaxPairs = 100;
-  const auto lists = ReadAccessLists();  // one look at the settings for all the records
-  std::string payload = SafeFormat(" Clients.Count=%d ", clients.Count());
-  std::string key;
-  std::string value;
-  for (int i = clients.Count() - 1; i >= 0; --i) {
-    const std::string text = ClientRecordText(clients.Item(i), *lists);
-    payload += "\r\n";
-    for (int j = 1; j <= kMaxPairs && PairAt(text, j, &key, &value); ++j) {
-      payload += key;
-      payload += '=';
-      AppendEscapedControlChars(&payload, value);
-      payload += ";\t";
-    }
+  std::string line = "\r\n";
+  line.reserve(text.size() + 64);
+  size_t at = text.empty() || text[0] != '&' ? text.size() : 1;
+  for (int j = 1; j <= kMaxPairs && at < text.size(); ++j) {
+    const size_t eq = text.find('=', at + 1);
+    if (eq == std::string_view::npos) break;
+    size_t end = text.find('&', eq + 1);
+    if (end == std::string_view::npos) end = text.size();
+    for (char c : text.substr(at, eq - at)) line += c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    line += '=';
+    AppendEscapedControlChars(&line, ParamDecode(text.substr(eq + 1, end - eq - 1)));
+    line += ";\t";
+    at = end + 1;
   }
+  return line;
+}
+
+// Fills *payload with the connection list of clients.
+void BuildPayload(const TClients& clients, std::string* payload) {
+  const auto lists = ReadAccessLists();  // one look at the settings for all the records
+  RecordLines& lines = Lines();
+  const uint64_t number = ++lines.exports;
+  std::vector<const std::string*> ordered;
+  ordered.reserve(clients.Count());
+  size_t size = 0;
+  for (int i = clients.Count() - 1; i >= 0; --i) {
+    const TClientItem& client = clients.Item(i);
+    std::string text = ClientRecordText(client, *lists);
+    RecordLine& record = lines.by_record[&client];
+    if (record.export_number == 0 || record.text != text) {
+      record.line = FormatRecordLine(text);
+      record.text = std::move(text);
+    }
+    record.export_number = number;
+    ordered.push_back(&record.line);
+    size += record.line.size();
+  }
+  std::erase_if(lines.by_record,
+                [number](const auto& entry) { return entry.second.export_number != number; });
+  payload->clear();  // keeps the memory
+  *payload += SafeFormat(" Clients.Count=%d ", clients.Count());
+  payload->reserve(payload->size() + size);
+  for (const std::string* line : ordered) *payload += *line;
+}
+
+// The texts of the last export: the payload and its log line. They keep their memory, so
+// that the next export of about the same size needs no fresh pages. Guarded by RegistryLock.
+struct ExportTexts {
+  std::string payload;
+  std::string log_line;
+};
+
+ExportTexts& LastExport() {
+  static auto* texts = new ExportTexts;
+  return *texts;
+}
+
+}  // namespace
+
+std::string ConnectListPayload(const TClients& clients) {
+  std::string payload;
+  BuildPayload(clients, &payload);
   return payload;
 }
 
@@ -60,8 +135,15 @@ void ExportConnectList(const TClients& clients) {
   struct StopLine {
     ~StopLine() { LogTrace("STOP : ExportConnectList"); }
   } stop;
-  const std::string payload = ConnectListPayload(clients);
-  if (LogWants(kLogNote)) LogNote(SafeFormat("CONNECT_LIST=%s", payload));
+  ExportTexts& texts = LastExport();
+  const std::string& payload = texts.payload;
+  BuildPayload(clients, &texts.payload);
+  if (LogWants(kLogNote)) {
+    texts.log_line.clear();
+    texts.log_line += "CONNECT_LIST=";
+    texts.log_line += payload;
+    LogNote(texts.log_line);
+  }
   try {
     WriteConnectListFile(payload);
   } catch (const std::exception& e) {

@@ -10,7 +10,8 @@ class TClients;
 
 // " Clients.Count=n " and, per record from the last to the first, a line break and its
 // record text's pairs as KEY=value;<tab> (decoded, at most 100 pairs; characters below 32 of a
-// value escaped, so that every line stays the server's).
+// value escaped, so that every line stays the server's). A record's line is formatted again
+// only when its record text changed since the last call. Call with RegistryLock held.
 std::string ConnectListPayload(const TClients& clients);
 
 // Logs the payload and writes the file. Call with RegistryLock held. A file that cannot be

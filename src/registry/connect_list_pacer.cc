@@ -1,12 +1,13 @@
 #include "registry/connect_list_pacer.h"
 
+#include "registry/clients.h"
 #include "registry/connect_list.h"
 
 namespace grevik {
 
 void ConnectListPacer::Request(const TClients& clients) {
   const auto since = std::chrono::steady_clock::now() - last_export_;
-  if (!scheduler_ || since >= spacing_) {
+  if (!scheduler_ || clients.Count() <= kUnpacedClients || since >= spacing_) {
     Export(clients);
   } else if (!due_) {
     due_ = true;

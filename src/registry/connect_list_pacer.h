@@ -17,16 +17,18 @@ class ConnectListPacer {
   // request exports at once.
   using Scheduler = std::function<void(std::chrono::steady_clock::duration delay)>;
 
-  // Exports quicker than this (a few hundred clients) always run at once; after a slower one
-  // the next waits until ten times its duration has passed, so exports take at most a tenth
-  // of the time.
+  // Exports of up to kUnpacedClients clients always run at once. Beyond that, exports quicker
+  // than kPaceAbove still do; after a slower one the next waits until ten times its duration
+  // has passed, so exports take at most a tenth of the time.
+  static constexpr int kUnpacedClients = 1000;
   static constexpr std::chrono::milliseconds kPaceAbove{2};
   static constexpr int kSpacingPerExportTime = 10;
 
   void SetScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
 
-  // Exports at once unless the last export was slow and less than
-  // its spacing ago; then one export is left due for RunDue. Call under RegistryLock.
+  // Exports at once unless there are more than kUnpacedClients clients and the last export
+  // was slow and less than its spacing ago; then one export is left due for RunDue. Call
+  // under RegistryLock.
   void Request(const TClients& clients);
   // Runs the due export, if one still is. Call under RegistryLock.
   void RunDue(const TClients& clients);

@@ -1,6 +1,7 @@
 #include "registry/traffic_file.h"
 
 #include "platform/files.h"
+#include "registry/traffic_writer.h"
 
 namespace grevik {
 
@@ -36,26 +37,38 @@ TrafficFile::~TrafficFile() {
 }
 
 void TrafficFile::WriteTraffic(std::string_view lines) {
-  if (EnsureOpen()) file_.Write(lines);
+  if (EnsureOpen()) TrafficFiles().Append(open_name_, file_, lines);
 }
 
 bool TrafficFile::EnsureOpen() {
+  // The name is built again only after the record's name or ID changed.
+  if (file_ && client_.ID == open_id_ && client_.CompName == open_comp_name_) {
+    OpenFiles().splice(OpenFiles().begin(), OpenFiles(), open_place_);
+    return true;
+  }
   const std::string name = TrafficFileName(client_.CompName, client_.ID);
-  if (file_.IsOpen() && name == open_name_) {
+  if (file_ && name == open_name_) {
+    open_id_ = client_.ID;
+    open_comp_name_ = client_.CompName;
     OpenFiles().splice(OpenFiles().begin(), OpenFiles(), open_place_);
     return true;
   }
   CloseFile();
   if (OpenFiles().size() >= kMaxOpenTrafficFiles) OpenFiles().back()->CloseFile();
-  if (!CreateFolder("LOGS") || !file_.Open(name)) return false;
+  auto file = std::make_shared<AppendFile>();
+  if (!CreateFolder("LOGS") || !file->Open(name)) return false;
+  file_ = std::move(file);
   open_name_ = name;
+  open_id_ = client_.ID;
+  open_comp_name_ = client_.CompName;
   open_place_ = OpenFiles().insert(OpenFiles().begin(), this);
   return true;
 }
 
 void TrafficFile::CloseFile() {
-  if (!file_.IsOpen()) return;
-  file_.Close();
+  if (!file_) return;
+  // The writer keeps the file open until its waiting lines are written.
+  file_.reset();
   OpenFiles().erase(open_place_);
 }
 

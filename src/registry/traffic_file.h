@@ -1,11 +1,13 @@
 // The traffic log of one client record: LOGS/<CompName><last four digits of ID>.log in the
-// process's current folder. The file stays open between writes, but at most
-// kMaxOpenTrafficFiles of them at once (the least recently written is closed first), so that
-// thousands of registered clients do not use up the process's descriptors.
+// process's current folder, written through TrafficFiles(). The file stays open between
+// writes, but at most kMaxOpenTrafficFiles of them at once (the least recently written is
+// closed first, once its waiting lines are written), so that thousands of registered clients
+// do not use up the process's descriptors.
 #pragma once
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,8 +35,8 @@ class TrafficFile : public TrafficSink {
   TrafficFile(const TrafficFile&) = delete;
   TrafficFile& operator=(const TrafficFile&) = delete;
 
-  // Appends the lines; opens (or, after a change of CompName, reopens) the file first and
-  // creates LOGS when missing. A file that cannot be opened drops the lines.
+  // Hands the lines to the writer; opens (or, after a change of CompName, reopens) the file
+  // first and creates LOGS when missing. A file that cannot be opened drops the lines.
   void WriteTraffic(std::string_view lines) override;
 
  private:
@@ -43,7 +45,10 @@ class TrafficFile : public TrafficSink {
 
   const TClientItem& client_;
   std::string open_name_;
-  AppendFile file_;
+  // What open_name_ was built from.
+  int32_t open_id_ = 0;
+  std::string open_comp_name_;
+  std::shared_ptr<AppendFile> file_;
   // This file's place among the open ones, most recently written first; valid while open.
   std::list<TrafficFile*>::iterator open_place_;
 };

@@ -13,6 +13,7 @@
 #include "protocol/sealing.h"
 #include "protocol/traffic_log.h"
 #include "registry/access_list.h"
+#include "registry/traffic_writer.h"
 #include "server/command_batch.h"
 #include "support/param_text.h"
 #include "support/safe_format.h"
@@ -110,6 +111,8 @@ void TForm1::FormCreate() {
   TavrinLanguage().TranslateWindow(view_.TranslatableForm());
 
   ReadServerSettings(server_settings);
+  // Traffic lines of all connections reach their files in batches, one write per file.
+  TrafficFiles().Start();
   // The maintenance thread runs before the listener opens; its first cycle comes 10 s later.
   maintenance_ = std::make_unique<MaintenanceCycle>(clients_, locks_, keep_alive_timeout_,
                                                     check_for_graceful_disconnect_);
@@ -161,6 +164,7 @@ void TForm1::FormDestroy() {
   http_.Stop();
   // The file keeps the list as the last disconnect left it.
   RunDueConnectListExport();
+  TrafficFiles().Stop();
 }
 
 void TForm1::IdTCPServerConnect(Connection& connection) {

@@ -51,8 +51,9 @@ void OpenServerLog() {
   std::string name = ReadIniString("LOG", "name", DefaultServerLogName());
   try {
     std::unique_ptr<aTLogFile> log = OpenLog(name, ReadLogSettings(IniFileName()));
-    // Commands and maintenance passes write their lines in batches.
+    // Commands and maintenance passes write their lines in batches, at most 10 ms late.
     log->SetBatchWrites(true);
+    log->SetWriteDelay(std::chrono::milliseconds(10));
     SetGlobalLog(log.release());  // the process-wide log owns itself from now on
   } catch (const std::exception& e) {
     ReportException("OpenLog", &e);

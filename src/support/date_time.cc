@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/clock.h"
 
@@ -139,18 +138,25 @@ void DecodeDateTime(TDateTime value, int* year, int* month, int* day, int* hour,
   *millisecond = f.millisecond;
 }
 
-std::string FormatCompactDateTime(TDateTime value) {
+std::string FormatCompactDate(TDateTime value) {
   const Fields f = Decode(value);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", f.year, f.month, f.day, f.hour,
-                f.minute, f.second);
+  std::string text;
+  AppendZeroPadded(text, f.year, 4);
+  AppendZeroPadded(text, f.month, 2);
+  AppendZeroPadded(text, f.day, 2);
   return text;
 }
 
-std::string FormatCompactDate(TDateTime value) {
+std::string FormatCompactDateTime(TDateTime value) {
   const Fields f = Decode(value);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", f.year, f.month, f.day);
+  std::string text;
+  text.reserve(14);
+  AppendZeroPadded(text, f.year, 4);
+  AppendZeroPadded(text, f.month, 2);
+  AppendZeroPadded(text, f.day, 2);
+  AppendZeroPadded(text, f.hour, 2);
+  AppendZeroPadded(text, f.minute, 2);
+  AppendZeroPadded(text, f.second, 2);
   return text;
 }
 
@@ -163,6 +169,10 @@ bool ReadCompactDate(std::string_view text, TDateTime* out) {
   int day = 0;
   return ReadDatePart(part(0, 4), &year) && ReadDatePart(part(4, 2), &month) &&
          ReadDatePart(part(6, 2), &day) && EncodeDate(year, month, day, out);
+}
+
+int64_t StampSecond(TDateTime value) {
+  return std::llround(value * kMsPerDay) / 1000;
 }
 
 std::string FormatShortDate(TDateTime value) {

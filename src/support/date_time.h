@@ -1,6 +1,7 @@
 // Date-time values: days since 1899-12-30 as a double, the fraction the local time of day.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,11 @@ void DecodeDateTime(TDateTime value, int* year, int* month, int* day, int* hour,
 
 std::string FormatCompactDateTime(TDateTime value);  // yyyymmddhhnnss
 std::string FormatCompactDate(TDateTime value);      // yyyymmdd
-std::string FormatShortDate(TDateTime value);        // dd.mm.yyyy
-std::string FormatLongTime(TDateTime value);         // h:nn:ss
+// The whole seconds (since day 0) that the formatted date and time of value show: texts
+// formatted for one value fit every value with the same count. For values from day 0 on.
+int64_t StampSecond(TDateTime value);
+std::string FormatShortDate(TDateTime value);  // dd.mm.yyyy
+std::string FormatLongTime(TDateTime value);   // h:nn:ss
 // yyyymmdd (further characters ignored), each part trimmed and read as a decimal number;
 // false for an unreadable part or an impossible date.
 bool ReadCompactDate(std::string_view text, TDateTime* out);

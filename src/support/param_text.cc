@@ -1,6 +1,8 @@
 #include "support/param_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "support/date_time.h"
 
@@ -16,18 +18,17 @@ char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
+// Per byte: 1 when every value escapes it, 2 when only list items do.
+constexpr std::array<uint8_t, 256> kEscapes = [] {
+  std::array<uint8_t, 256> escapes{};
+  for (int c = 0; c < 32; ++c) escapes[c] = 1;
+  for (char c : {'/', '&', '=', '#'}) escapes[static_cast<uint8_t>(c)] = 1;
+  escapes['|'] = 2;
+  return escapes;
+}();
+
 bool NeedsEscape(char c, bool item) {
-  switch (c) {
-    case '/':
-    case '&':
-    case '=':
-    case '#':
-      return true;
-    case '|':
-      return item;
-    default:
-      return static_cast<unsigned char>(c) < 32;
-  }
+  return (kEscapes[static_cast<uint8_t>(c)] & (item ? 3 : 1)) != 0;
 }
 
 bool NeedsEncoding(std::string_view s, bool item) {
@@ -44,11 +45,14 @@ void AppendControlEscape(std::string* out, char c) {
 }
 
 void AppendEncoded(std::string* out, std::string_view s, bool item) {
-  for (char c : s) {
-    if (!NeedsEscape(c, item)) {
-      out->push_back(c);
-      continue;
-    }
+  // Runs without escapes are copied whole: most values have none.
+  for (size_t at = 0; at < s.size();) {
+    size_t end = at;
+    while (end < s.size() && !NeedsEscape(s[end], item)) ++end;
+    out->append(s.data() + at, end - at);
+    if (end == s.size()) return;
+    const char c = s[end];
+    at = end + 1;
     switch (c) {
       case '/':
         out->append("//");
@@ -171,10 +175,7 @@ std::string AppendPair(std::string_view text, std::string_view key, std::string_
   std::string out;
   out.reserve(text.size() + key.size() + value.size() + 8);
   out.append(text);
-  out.push_back('&');
-  AppendEncoded(&out, key, false);
-  out.push_back('=');
-  AppendEncoded(&out, value, false);
+  AppendNewPair(&out, key, value);
   return out;
 }
 
@@ -382,6 +383,13 @@ std::string SetDateTime(std::string_view text, std::string_view key, double valu
 std::string AddIfAbsent(std::string_view text, std::string_view key, std::string_view value) {
   if (HasKey(text, key)) return std::string(text);
   return AppendPair(text, key, value);
+}
+
+void AppendNewPair(std::string* text, std::string_view key, std::string_view value) {
+  text->push_back('&');
+  AppendEncoded(text, key, false);
+  text->push_back('=');
+  AppendEncoded(text, value, false);
 }
 
 std::string MergeDefaults(std::string_view text, std::string_view defaults) {

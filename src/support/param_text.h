@@ -41,6 +41,9 @@ std::string SetBool(std::string_view text, std::string_view key, bool value);
 std::string SetDateTime(std::string_view text, std::string_view key, double value);
 std::string AddIfAbsent(std::string_view text, std::string_view key, std::string_view value);
 std::string MergeDefaults(std::string_view text, std::string_view defaults);
+// Appends "&key=value" (both encoded) in place without looking for the key: for texts built
+// of keys known to be new, where SetStr would give the same text at a copy per pair.
+void AppendNewPair(std::string* text, std::string_view key, std::string_view value);
 
 // Lists.
 int ListCount(std::string_view list);

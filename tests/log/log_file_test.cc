@@ -349,5 +349,40 @@ TEST(LogFile, BatchedLinesWaitForTheBatchEndInOrder) {
   SetGlobalLog(previous);
 }
 
+// With a write delay, lines wait for the log's writer also after their batch (an hour here,
+// so the test never races it); a flush or the log's end writes every one of them in order,
+// and DirectWrite still writes each line at once.
+TEST(LogFile, DelayedLinesWaitForTheWriterAndNoneIsLost) {
+  TempFolder temp;
+  const std::string name = temp.Path() + "delayed.log";
+  auto lines = [](const std::string& text) {
+    return text.substr(text.find("> ") == std::string::npos ? text.size() : text.find("> "));
+  };
+  {
+    aTLogFile log(name, true);
+    log.SetStamp(false);
+    log.SetBatchWrites(true);
+    log.SetWriteDelay(std::chrono::hours(1));
+    aTLog* previous = SetGlobalLog(&log);
+    {
+      LogBatch batch;
+      log.LogError("one");
+    }
+    log.LogError("two");
+    EXPECT_EQ(lines(ReadFile(name)), "");
+    log.Flush();
+    EXPECT_EQ(lines(ReadFile(name)), "> one\r\n> two\r\n");
+    log.LogError("three");
+    log.SetDirectWrite(true);
+    log.LogError("four");
+    EXPECT_EQ(lines(ReadFile(name)), "> one\r\n> two\r\n> three\r\n> four\r\n");
+    log.SetDirectWrite(false);
+    log.LogError("five");
+    SetGlobalLog(previous);
+  }
+  const std::string text = ReadFile(name);
+  EXPECT_NE(text.find("> four\r\n> five\r\n="), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace grevik

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_connection.h"
+#include "support/param_text.h"
 
 namespace grevik {
 namespace {
@@ -24,6 +25,18 @@ TEST(RequestTest, ReadsRidOnceAsANumber) {
   EXPECT_EQ(request.rid, 12);
   EXPECT_EQ(request.reply_key, "123");
   EXPECT_EQ(Request(connection, "PING", "&RID=x").rid, 0);
+}
+
+// RID is read once for the number and the key: both as reading it twice gives.
+TEST(RequestTest, RidNumberAndKeyAgreeWithTheGetters) {
+  FakeConnection connection;
+  for (const char* text :
+       {"", "&TIME=5", "&RID=", "&RID=$1F&TIME=1", "&RID=0x10", "&RID= 7 ", "&rid=-3&time=9",
+        "&RID=1/A2&TIME=3", "&RID=99999999999", "&RID=4&RID=5"}) {
+    const Request request(connection, "PING", text);
+    EXPECT_EQ(request.rid, GetInt(text, "RID", 0)) << text;
+    EXPECT_EQ(request.reply_key, ReplyKeyText(text)) << text;
+  }
 }
 
 }  // namespace

@@ -68,6 +68,40 @@ TEST_F(ClientTextTest, RecordTextHasAllSixteenPairsInOrderAndZeroDatesAsTheEpoch
             "&FILEVERSION=7.1.0.3&LASTALIVETIME=18991230000000&FIRSTALIVETIME=18991230000000");
 }
 
+// The record text is built by appending; values that look like other pairs or hold escapes
+// must still give the text that setting each pair in turn gives.
+TEST_F(ClientTextTest, RecordTextEqualsSettingEachPairInTurn) {
+  a_.peer_ip = "10.0.0.1&PEERPORT=1";
+  TClientItem& client = clients_.Add(&a_);
+  client.CompName = "&LOGIN=x";
+  client.Login = "a=b/c#d|e";
+  client.ObjName = "\r\n\t\x01 \xC0\xFF";
+  client.ModuleFileName = "&&==//##";
+  client.ModuleVersion = "&MODULEVERSION=";
+  client.Module = 4095;
+  client.Project = -7;
+  client.RegTime = 46000.5;
+  client.LastTime = -1.25;
+  client.LastAliveTime = 2958465.9999;
+  std::string expected = SetInt({}, "ID", client.ID);
+  expected = SetStr(expected, "COMPNAME", client.CompName);
+  expected = SetStr(expected, "LOGIN", client.Login);
+  expected = SetInt(expected, "PROJECT", client.Project);
+  expected = SetStr(expected, "MODULE", ModuleListText(client.Module));
+  expected = SetDateTime(expected, "REGDATE", client.RegTime);
+  expected = SetDateTime(expected, "LASTTIME", client.LastTime);
+  expected = SetStr(expected, "PEERIP", a_.peer_ip);
+  expected = SetInt(expected, "PEERPORT", a_.peer_port);
+  expected = SetBool(expected, "BLACKLIST", false);
+  expected = SetStr(expected, "OBJNAME", client.ObjName);
+  expected = SetStr(expected, "MODULEFILENAME", client.ModuleFileName);
+  expected = SetStr(expected, "MODULEVERSION", client.ModuleVersion);
+  expected = SetStr(expected, "FILEVERSION", client.FileVersion);
+  expected = SetDateTime(expected, "LASTALIVETIME", client.LastAliveTime);
+  expected = SetDateTime(expected, "FIRSTALIVETIME", client.FirstAliveTime);
+  EXPECT_EQ(ClientRecordText(client), expected);
+}
+
 TEST_F(ClientTextTest, RecordWithoutConnectionHasNoPeer) {
   TClientItem client;
   client.ID = 9;

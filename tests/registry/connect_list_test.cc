@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "protocol/fake_connection.h"
+#include "registry/client_text.h"
 #include "registry/clients.h"
 #include "registry/registry_env.h"
+#include "support/param_text.h"
 #include "testing/capture_log.h"
 
 namespace grevik {
@@ -49,6 +51,35 @@ TEST_F(ConnectListTest, PayloadListsRecordsNewestFirstInPlainText) {
   EXPECT_LT(second, first);
   EXPECT_NE(payload.find("OBJNAME=x&y=z|w;\t"), std::string::npos);
   EXPECT_TRUE(payload.ends_with("FIRSTALIVETIME=18991230000000;\t")) << payload;
+}
+
+// Lines are made in one pass over each record text, and kept while the text stays: values
+// that look like pairs, escapes and control characters must give what reading the record
+// text pair by pair gives, also after a record changed.
+TEST_F(ConnectListTest, PayloadLinesEqualReadingEachPairOfTheRecordText) {
+  clients_.Add(&a_).CompName = "&LOGIN=x=y";
+  clients_.Add(&b_).ObjName = "a/Ab//c#N|D\r\n\t\x01 \xC0\xFF;";
+  clients_.Add(&c_).Login = "";
+  auto expected = [this] {
+    std::string payload = " Clients.Count=" + std::to_string(clients_.Count()) + " ";
+    std::string key, value;
+    for (int i = clients_.Count() - 1; i >= 0; --i) {
+      const std::string text = ClientRecordText(clients_.Item(i));
+      payload += "\r\n";
+      for (int j = 1; j <= 100 && PairAt(text, j, &key, &value); ++j) {
+        payload += key + "=";
+        AppendEscapedControlChars(&payload, value);
+        payload += ";\t";
+      }
+    }
+    return payload;
+  };
+  EXPECT_EQ(ConnectListPayload(clients_), expected());
+  clients_.Item(1).ModuleVersion = "7=1&x";
+  clients_.Item(2).LastTime = 46000.25;
+  EXPECT_EQ(ConnectListPayload(clients_), expected());
+  clients_.DisconnectClient(&b_, false);
+  EXPECT_EQ(ConnectListPayload(clients_), expected());
 }
 
 TEST_F(ConnectListTest, FileHoldsOneSessionWithThePayloadBlock) {

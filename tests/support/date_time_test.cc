@@ -137,5 +137,26 @@ TEST(DateTimeTest, NowLiesBetweenTwoReadingsOfTheClock) {
   EXPECT_LE(now, after);
 }
 
+// Stamps are formatted once per StampSecond: values of one count must show the same date and
+// time, also where milliseconds round over a second or a midnight.
+TEST(DateTimeTest, OneStampSecondOneDateAndTime) {
+  constexpr double kMs = 1.0 / 86400000;
+  std::vector<TDateTime> values;
+  for (TDateTime base : {At(2024, 3, 5, 9, 7, 3), At(2024, 3, 6), At(1899, 12, 30)}) {
+    for (double ms :
+         {-1000.4, -1000.5, -999.6, -500.0, -0.6, -0.5, -0.4, 0.0, 0.4, 0.5, 999.4, 999.5, 999.6}) {
+      values.push_back(base + ms * kMs);
+    }
+  }
+  for (TDateTime a : values) {
+    for (TDateTime b : values) {
+      if (a < 0 || b < 0) continue;
+      const bool same_text =
+          FormatShortDate(a) == FormatShortDate(b) && FormatLongTime(a) == FormatLongTime(b);
+      EXPECT_EQ(StampSecond(a) == StampSecond(b), same_text) << a << " " << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace grevik
