@@ -53,8 +53,12 @@ void TApiRouter::SetPeerFilter(std::function<bool(const std::string& peer_ip)> r
   refused_ = std::move(refused);
 }
 
+bool TApiRouter::ClaimsPath(const std::string& path) const {
+  return StartsWithNoCase(NormalizedPath(path), "/api/");
+}
+
 bool TApiRouter::RefusesPeer(const std::string& path, const std::string& peer_ip) const {
-  return refused_ && StartsWithNoCase(NormalizedPath(path), "/api/") && refused_(peer_ip);
+  return refused_ && ClaimsPath(path) && refused_(peer_ip);
 }
 
 void TApiRouter::CallApiController(const std::string& path, TControllerResponse& response) const {

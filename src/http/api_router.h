@@ -31,6 +31,8 @@ class TApiRouter {
   // Peers for which refused answers true get 403 for every "/api/" path; set it with the
   // controllers.
   void SetPeerFilter(std::function<bool(const std::string& peer_ip)> refused);
+  // Whether path lies under "/api/" (no ASCII case), the paths the controllers answer.
+  bool ClaimsPath(const std::string& path) const;
   // Whether path lies under "/api/" and the filter refuses the peer.
   bool RefusesPeer(const std::string& path, const std::string& peer_ip) const;
 

@@ -94,14 +94,33 @@ void HttpSession::HandleRequest() {
   const HttpRequest& request = parser_->get();
   version_ = request.version();
   if (!ReachesHandler(request.method_string())) return SendLibraryReply(501);
-  HttpReply reply;
+  if (!site_->handler().ReachesControllers({request.target().data(), request.target().size()})) {
+    HttpReply reply;
+    return SendAnswer(reply, Answer(reply));
+  }
+  // Nothing else of the session runs until the reply comes back to its strand.
+  boost::asio::post(site_->controllers(), [self = shared_from_this()]() mutable {
+    auto reply = std::make_shared<HttpReply>();
+    const bool answered = self->Answer(*reply);
+    auto strand = self->socket_.get_executor();
+    boost::asio::post(
+        strand, [self = std::move(self), reply, answered] { self->SendAnswer(*reply, answered); });
+  });
+}
+
+bool HttpSession::Answer(HttpReply& reply) {
   try {
-    site_->handler().IdHTTPServer1CommandGet(peer_, request, reply);
+    site_->handler().IdHTTPServer1CommandGet(peer_, parser_->get(), reply);
+    return true;
   } catch (const std::exception& error) {
     IdHTTPServer1Exception(error);
-    return SendLibraryReply(500);
+    return false;
   }
-  bool keep_alive = site_->keep_alive() && request.keep_alive() && !reply.close_connection;
+}
+
+void HttpSession::SendAnswer(HttpReply& reply, bool answered) {
+  if (!answered) return SendLibraryReply(500);
+  bool keep_alive = site_->keep_alive() && parser_->get().keep_alive() && !reply.close_connection;
   if (reply.cached_file) {
     cached_content_ = std::move(reply.cached_file);
     return Send(

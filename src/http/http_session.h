@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/message.hpp>
@@ -41,11 +42,16 @@ class HttpSite {
   // The open connections: each adds itself when it starts and removes itself when it goes.
   SessionSet<HttpSession>& sessions() { return sessions_; }
 
+  // The thread that answers "/api/" requests: a controller copies under RegistryLock and waits
+  // for its body, which must never keep an io thread from the workstations.
+  boost::asio::thread_pool& controllers() { return controllers_; }
+
  private:
   TApiRouter router_;
   TRequestHandler handler_;
   std::atomic<bool> keep_alive_{false};
   SessionSet<HttpSession> sessions_;
+  boost::asio::thread_pool controllers_{1};  // last: joined before the rest goes
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -63,6 +69,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void ReadRequest();
   void OnRead(const boost::system::error_code& error);
   void HandleRequest();
+  // Runs the handler for the request read; false (reported) when it threw.
+  bool Answer(HttpReply& reply);
+  // Sends the handler's reply, or 500 when it threw.
+  void SendAnswer(HttpReply& reply, bool answered);
   // Replies of the library itself (bad requests, other methods): empty, then the close.
   void SendLibraryReply(unsigned status);
   // Fills slot as the reply with body and writes it.

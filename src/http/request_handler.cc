@@ -123,6 +123,10 @@ void TRequestHandler::IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRe
   SendNotFound(reply);
 }
 
+bool TRequestHandler::ReachesControllers(std::string_view target) const {
+  return router_.ClaimsPath(RequestPath(target));
+}
+
 bool TRequestHandler::SendFile(const std::string& relative, HttpReply& reply) const {
   reply.cached_file = files_.Content(relative);
   if (!reply.cached_file) {

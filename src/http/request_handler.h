@@ -53,6 +53,8 @@ class TRequestHandler {
   // closes the connection; a path that tries to leave wwwroot gets the 404 reply.
   void IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRequest& request,
                                HttpReply& reply) const;
+  // Whether the request target may reach the controllers (a "/api/" path).
+  bool ReachesControllers(std::string_view target) const;
 
  private:
   // The file relative names in wwwroot as the reply; false when there is none.

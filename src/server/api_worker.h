@@ -17,7 +17,8 @@ class ApiWorker {
   ApiWorker(const ApiWorker&) = delete;
   ApiWorker& operator=(const ApiWorker&) = delete;
 
-  // Runs format on the worker and waits for its result (or exception).
+  // Runs format on the worker and waits for its result (or exception), then for as long as
+  // the result's size asks (25 MB a second), so that list bodies leave at a bounded pace.
   std::string Run(std::function<std::string()> format);
 
  private:

@@ -10,6 +10,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -216,6 +217,20 @@ TEST_F(HttpServerTest, ControllersAnswer200Or500) {
   EXPECT_EQ(failed[http::field::content_type], "application/json");
   EXPECT_EQ(failed.body(), "");
   EXPECT_NE(log_.Text().find("PROCNAME=CallApiController./api/fail/1/;"), std::string::npos);
+}
+
+// A controller copies under the registry's lock and waits for its body: the io threads that
+// serve the workstations must never be the ones waiting.
+TEST_F(HttpServerTest, ControllersRunOffTheIoThreads) {
+  std::promise<std::thread::id> ran_on;
+  controllers_.emplace_back("/api/where/", [&](const std::string&) {
+    ran_on.set_value(std::this_thread::get_id());
+    return std::string("{}");
+  });
+  Start("");
+  EXPECT_EQ(Client(Port()).Get("/api/where/").result_int(), 200);
+  const std::thread::id controller_thread = ran_on.get_future().get();
+  for (const std::thread& io_thread : threads_) EXPECT_NE(controller_thread, io_thread.get_id());
 }
 
 TEST_F(HttpServerTest, ConfiguredHeadersOnEveryReplyOnceInSectionOrder) {
