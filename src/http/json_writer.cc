@@ -39,11 +39,6 @@ void AppendQuoted(std::string& out, std::string_view cp1251) {
   out += '"';
 }
 
-void AppendTwo(std::string& out, int value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
-}
-
 }  // namespace
 
 void JsonWriter::Separate() {
@@ -122,19 +117,17 @@ void JsonWriter::DateTime(double value) {
   if (year < 1 || year > 9999) return Null();
   Separate();
   out_ += '"';
-  char buffer[8];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, year).ptr;
-  out_.append(buffer, end);
+  AppendZeroPadded(out_, year, 4);
   out_ += '-';
-  AppendTwo(out_, month);
+  AppendZeroPadded(out_, month, 2);
   out_ += '-';
-  AppendTwo(out_, day);
+  AppendZeroPadded(out_, day, 2);
   out_ += 'T';
-  AppendTwo(out_, hour);
+  AppendZeroPadded(out_, hour, 2);
   out_ += ':';
-  AppendTwo(out_, minute);
+  AppendZeroPadded(out_, minute, 2);
   out_ += ':';
-  AppendTwo(out_, second);
+  AppendZeroPadded(out_, second, 2);
   out_ += '"';
 }
 

@@ -52,16 +52,6 @@ int DaysInMonth(int year, int month) {
 
 // All zero for a value outside 0001-01-01 .. 9999-12-31 (or not a number). The time of day
 // of a negative value counts forwards from its midnight, as the day-count convention has it.
-// printf's "%0<width>d" for the fields of a date, without its cost: every log line and traffic
-// line has a date and a time.
-void AppendZeroPadded(std::string& out, int value, int width) {
-  char digits[16];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  const int size = static_cast<int>(end - digits);
-  if (value >= 0 && size < width) out.append(static_cast<size_t>(width - size), '0');
-  out.append(digits, end);
-}
-
 Fields Decode(TDateTime value) {
   Fields f;
   if (!std::isfinite(value) || value < kFirstDay - 1 || value > kLastDay + 1) return f;
@@ -96,6 +86,15 @@ bool ReadDatePart(std::string_view s, int* out) {
 }
 
 }  // namespace
+
+// Without printf's cost: every log line and traffic line has a date and a time.
+void AppendZeroPadded(std::string& out, int value, int width) {
+  char digits[16];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  const int size = static_cast<int>(end - digits);
+  if (value >= 0 && size < width) out.append(static_cast<size_t>(width - size), '0');
+  out.append(digits, end);
+}
 
 TDateTime Now() {
   const LocalTime now = LocalNow();

@@ -17,6 +17,9 @@ bool EncodeDateTime(int year, int month, int day, int hour, int minute, int seco
 void DecodeDateTime(TDateTime value, int* year, int* month, int* day, int* hour, int* minute,
                     int* second, int* millisecond);
 
+// Appends value in decimal, zeros in front up to width digits (printf's "%0<width>d").
+void AppendZeroPadded(std::string& out, int value, int width);
+
 std::string FormatCompactDateTime(TDateTime value);  // yyyymmddhhnnss
 std::string FormatCompactDate(TDateTime value);      // yyyymmdd
 // The whole seconds (since day 0) that the formatted date and time of value show: texts

@@ -1,27 +1,23 @@
 #include "ui/cell_texts.h"
 
 #include "registry/client_text.h"
+#include "support/date_time.h"
 
 namespace grevik {
 
 namespace {
-
-void AppendTwoDigits(std::string& text, int value) {
-  text += static_cast<char>('0' + value / 10 % 10);
-  text += static_cast<char>('0' + value % 10);
-}
 
 // "hh:nn" of the value's time of day, seconds appended on request.
 std::string TimeOfDayText(TDateTime value, bool with_seconds) {
   int year, month, day, hour, minute, second, millisecond;
   DecodeDateTime(value, &year, &month, &day, &hour, &minute, &second, &millisecond);
   std::string text;
-  AppendTwoDigits(text, hour);
+  AppendZeroPadded(text, hour, 2);
   text += ':';
-  AppendTwoDigits(text, minute);
+  AppendZeroPadded(text, minute, 2);
   if (with_seconds) {
     text += ':';
-    AppendTwoDigits(text, second);
+    AppendZeroPadded(text, second, 2);
   }
   return text;
 }

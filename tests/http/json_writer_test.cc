@@ -36,10 +36,15 @@ TEST(JsonWriterTest, NestsWithCommasAndEscapesWindows1251Texts) {
 TEST(JsonWriterTest, DatesAreLocalIsoTextOrNull) {
   TDateTime when = 0;
   ASSERT_TRUE(EncodeDateTime(2026, 12, 14, 9, 5, 7, 0, &when));
+  TDateTime early = 0;  // ISO 8601 wants four digits of year
+  ASSERT_TRUE(EncodeDateTime(987, 6, 5, 4, 3, 2, 0, &early));
   const struct {
     double value;
     std::string text;
-  } cases[] = {{when, "\"2026-12-14T09:05:07\""}, {0, "null"}, {1e9, "null"}};
+  } cases[] = {{when, "\"2026-12-14T09:05:07\""},
+               {early, "\"0987-06-05T04:03:02\""},
+               {0, "null"},
+               {1e9, "null"}};
   for (const auto& c : cases) {
     JsonWriter json;
     json.DateTime(c.value);
