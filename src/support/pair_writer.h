@@ -27,10 +27,7 @@ class PairWriter {
 class ParamTextWriter : public PairWriter {
  public:
   void Str(std::string_view key, std::string_view value) override {
-    text_ += '&';
-    text_ += ParamEncode(key);
-    text_ += '=';
-    text_ += ParamEncode(value);
+    AppendNewPair(&text_, key, value);
   }
   std::string Take() { return std::move(text_); }
 
