@@ -32,7 +32,8 @@ CommandListener::CommandListener(boost::asio::io_context& io, ConnectionEvents& 
           io, [this](tcp::socket socket) { StartSession(std::move(socket)); },
           [](const boost::system::error_code& error) {
             LogError(SafeFormat("Accept failed: %s", error.message()));
-          }),
+          },
+          [this] { return boost::asio::any_io_executor(sessions_thread_.io().get_executor()); }),
       budget_(std::make_shared<OutputBudget>(kDefaultMaxQueuedOutput, [this] {
         if (!trim_posted_.exchange(true)) boost::asio::post(io_, [this] { TrimOutput(); });
       })) {}

@@ -1,5 +1,7 @@
-// The command listener: TCP bindings that accept command connections forever, each served by a
-// Session on a strand of its own, until the listener is deactivated.
+// The command listener: TCP bindings that accept command connections forever, until the
+// listener is deactivated. Every connection is a Session on the listener's own thread: the
+// commands of all connections run under one lock anyway, and on one thread no connection waits
+// for it or is handed from thread to thread.
 #pragma once
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/accept_loop.h"
+#include "server/io_thread.h"
 #include "server/output_budget.h"
 #include "server/session.h"
 #include "support/session_set.h"
@@ -18,6 +21,7 @@ namespace grevik {
 
 class CommandListener {
  public:
+  // The bindings and the output trimming run on io.
   CommandListener(boost::asio::io_context& io, ConnectionEvents& events);
   ~CommandListener();
   CommandListener(const CommandListener&) = delete;
@@ -30,7 +34,7 @@ class CommandListener {
   // opened; none stays open then.
   void Activate();
   // Closes the bindings and every open connection, and waits until each connection has run its
-  // disconnect event. Call while the io_context runs, from a thread that does not run it.
+  // disconnect event. Call from a thread that runs no handler of the listener.
   void Deactivate();
 
   // The addresses actually bound (port 0 resolved).
@@ -45,6 +49,8 @@ class CommandListener {
   void StartSession(boost::asio::ip::tcp::socket socket);
   void TrimOutput();
 
+  // First, so that it goes last: the sessions' sockets belong to its io_context.
+  IoThread sessions_thread_;
   boost::asio::io_context& io_;
   ConnectionEvents& events_;
   int port_ = 0;

@@ -28,6 +28,7 @@ class OutputBudget {
   void Remove(size_t bytes) { total_.fetch_sub(static_cast<int64_t>(bytes)); }
 
   int64_t Total() const { return total_.load(); }
+  bool Over() const { return Total() > Limit(); }
   int64_t Limit() const { return limit_.load(std::memory_order_relaxed); }
   void SetLimit(int64_t limit) { limit_.store(limit, std::memory_order_relaxed); }
 

@@ -5,24 +5,9 @@
 
 #include "log/log.h"
 #include "log/report_exception.h"
+#include "server/io_thread.h"
 
 namespace grevik {
-
-namespace {
-
-// An io_context thread: a handler's escaping error is logged and the thread goes on.
-void RunPool(boost::asio::io_context& io) {
-  for (;;) {
-    try {
-      io.run();
-      return;
-    } catch (const std::exception& e) {
-      ReportException("io_context", &e);
-    }
-  }
-}
-
-}  // namespace
 
 ServerRun::ServerRun(OperatorView& view)
     : work_(boost::asio::make_work_guard(io_)),
@@ -30,7 +15,7 @@ ServerRun::ServerRun(OperatorView& view)
       pool_(std::max(2u, std::thread::hardware_concurrency())),
       form_(io_, view) {
   WaitForSignal();
-  for (std::thread& thread : pool_) thread = std::thread(RunPool, std::ref(io_));
+  for (std::thread& thread : pool_) thread = std::thread(RunIoContext, std::ref(io_));
 }
 
 ServerRun::~ServerRun() {

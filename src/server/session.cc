@@ -244,7 +244,7 @@ void Session::FlushReplies() {
   Write();
 }
 
-bool Session::TakeNext(bool* sliced) {
+bool Session::TakeNext(bool* sliced, bool* wait) {
   std::shared_ptr<LongReply> reply;
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
@@ -267,6 +267,11 @@ bool Session::TakeNext(bool* sliced) {
     return false;
   }
   if (reply->build) {
+    // Until the largest holders are ended, building would only add to what is over the bound.
+    if (budget_ && budget_->Over()) {
+      *wait = true;
+      return false;
+    }
     try {
       Build(*reply);
     } catch (const std::exception& e) {
@@ -318,7 +323,11 @@ void Session::Written(size_t bytes) {
 void Session::Write() {
   for (;;) {
     bool sliced = false;
-    if (!TakeNext(&sliced)) return;
+    bool wait = false;
+    if (!TakeNext(&sliced, &wait)) {
+      if (wait) Post([](Session& self) { self.Write(); });
+      return;
+    }
     boost::system::error_code error;
     size_t sent = socket_.write_some(boost::asio::buffer(in_flight_), error);
     if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {

@@ -62,7 +62,8 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   // Called on the strand once the session has ended and its disconnect event has run.
   using Finished = std::function<void(Session* session)>;
 
-  // The socket's executor must be a strand of its own. The budget, when given, counts the
+  // The socket's executor must run one handler at a time: a strand, or an io_context with one
+  // thread. "The strand" below is that executor. The budget, when given, counts the
   // session's output; shared, since a session's last handler may outlive its listener.
   Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
           std::shared_ptr<OutputBudget> budget = nullptr);
@@ -115,8 +116,9 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   // async_write (writing_ stays set until the queue is empty).
   void Write();
   // Takes the next stretch of the queue into in_flight_; *sliced when more of a long reply
-  // remains. False when the queue is empty.
-  bool TakeNext(bool* sliced);
+  // remains. False when the queue is empty; false with *wait when a long reply is due to be
+  // built while the output of all connections is over its bound (the write is tried later).
+  bool TakeNext(bool* sliced, bool* wait);
   // Builds the text of a reply queued by SendSealedLater and counts it at its sealed size.
   void Build(LongReply& reply);
   void Written(size_t bytes);

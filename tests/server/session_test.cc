@@ -396,6 +396,31 @@ TEST_F(SessionTest, ReplyForAPeerThatHasGoneIsNotBuilt) {
   EXPECT_TRUE(Eventually([&] { return budget_->Total() == 0; }));
 }
 
+// A reply to be built later waits while the output of all connections is over its bound (the
+// largest holders are being ended), and is built once that output fits again.
+TEST_F(SessionTest, ReplyBuiltLaterWaitsWhileAllOutputIsOverItsBound) {
+  std::atomic<bool> built{false};
+  events_.on_line = [&](Connection& connection, std::string_view) {
+    connection.SendSealedLater(
+        [&] {
+          built = true;
+          return std::string("list");
+        },
+        100, "KEY1");
+  };
+  const size_t others = size_t{1} << 20;  // held by other connections
+  budget_->SetLimit(others);
+  budget_->Add(others);
+  Open();
+  Send("LIST\n");
+  ASSERT_TRUE(Eventually([&] { return session_->HeldBytes() > 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(built);
+  budget_->Remove(others);
+  EXPECT_EQ(ReadExactly(SealReply("list", "KEY1").size() + 2), SealReply("list", "KEY1") + "\r\n");
+  EXPECT_TRUE(built);
+}
+
 // Many lines of one read take several turns, in order.
 TEST_F(SessionTest, LinesBeyondOneTurnRunInOrder) {
   Open();
