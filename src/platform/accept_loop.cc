@@ -24,15 +24,12 @@ struct AcceptLoop::State {
     boost::asio::steady_timer retry;
   };
 
-  State(boost::asio::io_context& io, const Accepted& accepted, const Failed& failed,
-        const Home& home)
-      : io(io), accepted(accepted), failed(failed), home(home) {}
+  State(boost::asio::io_context& io, const Accepted& accepted, const Failed& failed)
+      : io(io), accepted(accepted), failed(failed) {}
 
   // With mutex held.
   static void Arm(const std::shared_ptr<State>& self, Binding& binding) {
-    boost::asio::any_io_executor home =
-        self->home ? self->home() : boost::asio::make_strand(self->io);
-    binding.acceptor.async_accept(home,
+    binding.acceptor.async_accept(boost::asio::make_strand(self->io),
                                   [self, &binding](const error_code& error, tcp::socket socket) {
                                     self->Done(self, binding, error, std::move(socket));
                                   });
@@ -77,7 +74,6 @@ struct AcceptLoop::State {
   // Copies: the handlers may outlive the loop object, though never run its callbacks then.
   Accepted accepted;
   Failed failed;
-  Home home;
 
   // Guards the acceptors too: handlers re-arm them while Close may be closing them.
   mutable std::mutex mutex;
@@ -87,8 +83,8 @@ struct AcceptLoop::State {
   int running = 0;  // callbacks under way
 };
 
-AcceptLoop::AcceptLoop(boost::asio::io_context& io, Accepted accepted, Failed failed, Home home)
-    : io_(io), accepted_(std::move(accepted)), failed_(std::move(failed)), home_(std::move(home)) {}
+AcceptLoop::AcceptLoop(boost::asio::io_context& io, Accepted accepted, Failed failed)
+    : io_(io), accepted_(std::move(accepted)), failed_(std::move(failed)) {}
 
 AcceptLoop::~AcceptLoop() {
   Close();
@@ -96,7 +92,7 @@ AcceptLoop::~AcceptLoop() {
 
 void AcceptLoop::Open(const std::vector<tcp::endpoint>& endpoints, int backlog) {
   Close();
-  auto state = std::make_shared<State>(io_, accepted_, failed_, home_);
+  auto state = std::make_shared<State>(io_, accepted_, failed_);
   for (const tcp::endpoint& endpoint : endpoints) {
     auto binding = std::make_unique<State::Binding>(io_);
     tcp::acceptor& acceptor = binding->acceptor;

@@ -1,9 +1,8 @@
 // The accepting side of a TCP listener: bindings that accept connections until closed. Every
-// accepted socket gets a strand of its own, or the executor its listener chooses. A failed accept (a full descriptor table and the
+// accepted socket gets a strand of its own. A failed accept (a full descriptor table and the
 // like) is reported and tried again after a pause, instead of spinning on the same failure.
 #pragma once
 
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
@@ -20,12 +19,7 @@ class AcceptLoop {
   // Runs for each failed accept, before the pause; may be empty.
   using Failed = std::function<void(const boost::system::error_code& error)>;
 
-  // Gives the executor for the next accepted socket, one that runs its handlers one at a time.
-  using Home = std::function<boost::asio::any_io_executor()>;
-
-  // The acceptors run on io; each socket on a strand of io unless home is given.
-  AcceptLoop(boost::asio::io_context& io, Accepted accepted, Failed failed = nullptr,
-             Home home = nullptr);
+  AcceptLoop(boost::asio::io_context& io, Accepted accepted, Failed failed = nullptr);
   // Closes.
   ~AcceptLoop();
   AcceptLoop(const AcceptLoop&) = delete;
@@ -49,7 +43,6 @@ class AcceptLoop {
   boost::asio::io_context& io_;
   Accepted accepted_;
   Failed failed_;
-  Home home_;
   // Shared with the armed handlers, which may complete after Close.
   std::shared_ptr<State> state_;
 };

@@ -28,12 +28,12 @@ std::string BindErrorText(const boost::system::error_code& error) {
 CommandListener::CommandListener(boost::asio::io_context& io, ConnectionEvents& events)
     : io_(io),
       events_(events),
+      // The acceptors too, so that no accept still under way outlives the sockets' io_context.
       accept_(
-          io, [this](tcp::socket socket) { StartSession(std::move(socket)); },
+          sessions_thread_.io(), [this](tcp::socket socket) { StartSession(std::move(socket)); },
           [](const boost::system::error_code& error) {
             LogError(SafeFormat("Accept failed: %s", error.message()));
-          },
-          [this] { return boost::asio::any_io_executor(sessions_thread_.io().get_executor()); }),
+          }),
       budget_(std::make_shared<OutputBudget>(kDefaultMaxQueuedOutput, [this] {
         if (!trim_posted_.exchange(true)) boost::asio::post(io_, [this] { TrimOutput(); });
       })) {}

@@ -21,7 +21,7 @@ namespace grevik {
 
 class CommandListener {
  public:
-  // The bindings and the output trimming run on io.
+  // The output trimming runs on io; the bindings and the connections on a thread of their own.
   CommandListener(boost::asio::io_context& io, ConnectionEvents& events);
   ~CommandListener();
   CommandListener(const CommandListener&) = delete;

@@ -62,8 +62,7 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   // Called on the strand once the session has ended and its disconnect event has run.
   using Finished = std::function<void(Session* session)>;
 
-  // The socket's executor must run one handler at a time: a strand, or an io_context with one
-  // thread. "The strand" below is that executor. The budget, when given, counts the
+  // The socket's executor must be a strand of its own. The budget, when given, counts the
   // session's output; shared, since a session's last handler may outlive its listener.
   Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
           std::shared_ptr<OutputBudget> budget = nullptr);
