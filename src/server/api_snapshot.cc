@@ -27,7 +27,7 @@ void UnderLock(Copy&& copy) {
 }
 
 // Locks copied per hold of RegistryLock.
-constexpr size_t kCopySlice = 512;
+constexpr size_t kCopySlice = 128;
 
 template <typename Item>
 std::vector<LockView> CopyLockViews(const TLocksBase<Item>& table) {
