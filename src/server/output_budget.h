@@ -28,7 +28,13 @@ class OutputBudget {
   void Remove(size_t bytes) { total_.fetch_sub(static_cast<int64_t>(bytes)); }
 
   int64_t Total() const { return total_.load(); }
-  bool Over() const { return Total() > Limit(); }
+  // True while the total is over the limit. The owner is told again each time, so that
+  // trimming is under way for as long as this holds, even after the limit was lowered.
+  bool Over() {
+    if (Total() <= Limit()) return false;
+    if (over_limit_) over_limit_();
+    return true;
+  }
   int64_t Limit() const { return limit_.load(std::memory_order_relaxed); }
   void SetLimit(int64_t limit) { limit_.store(limit, std::memory_order_relaxed); }
 

@@ -396,8 +396,8 @@ TEST_F(SessionTest, ReplyForAPeerThatHasGoneIsNotBuilt) {
   EXPECT_TRUE(Eventually([&] { return budget_->Total() == 0; }));
 }
 
-// A reply to be built later waits while the output of all connections is over its bound (the
-// largest holders are being ended), and is built once that output fits again.
+// A reply to be built later waits while the output of all connections is over its bound, and
+// keeps the trimming of the largest holders going meanwhile; it is built once the output fits.
 TEST_F(SessionTest, ReplyBuiltLaterWaitsWhileAllOutputIsOverItsBound) {
   std::atomic<bool> built{false};
   events_.on_line = [&](Connection& connection, std::string_view) {
@@ -408,13 +408,16 @@ TEST_F(SessionTest, ReplyBuiltLaterWaitsWhileAllOutputIsOverItsBound) {
         },
         100, "KEY1");
   };
-  const size_t others = size_t{1} << 20;  // held by other connections
-  budget_->SetLimit(others);
+  // Other connections fill the bound; the reply's own estimate takes it over.
+  const size_t others = size_t{1} << 20;
+  std::atomic<bool> trimming{false};
+  budget_ = std::make_shared<OutputBudget>(others, [&] { trimming = true; });
   budget_->Add(others);
   Open();
   Send("LIST\n");
   ASSERT_TRUE(Eventually([&] { return session_->HeldBytes() > 0; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  trimming = false;
+  EXPECT_TRUE(Eventually([&] { return trimming.load(); }));
   EXPECT_FALSE(built);
   budget_->Remove(others);
   EXPECT_EQ(ReadExactly(SealReply("list", "KEY1").size() + 2), SealReply("list", "KEY1") + "\r\n");
