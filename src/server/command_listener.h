@@ -1,7 +1,7 @@
 // The command listener: TCP bindings that accept command connections forever, until the
 // listener is deactivated. Every connection is a Session on the listener's own thread: the
-// commands of all connections run under one lock anyway, and on one thread no connection waits
-// for it or is handed from thread to thread.
+// commands of all connections run under one lock anyway, and one thread serves them without
+// handing sockets between threads or making the connections wait for each other's lock.
 #pragma once
 
 #include <atomic>
