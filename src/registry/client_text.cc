@@ -40,7 +40,7 @@ ClientRecord CopyClientRecord(const TClientItem& client, const AccessLists& list
   record.comp_name = client.CompName;
   record.login = client.Login;
   record.project = client.Project;
-  record.module = ModuleListText(client.Module);
+  record.module = client.Module;
   record.reg_time = client.RegTime;
   record.last_time = client.LastTime;
   record.peer_ip = ClientPeerIP(client);
@@ -60,7 +60,7 @@ void WriteClientRecordPairs(PairWriter& pairs, const ClientRecord& record) {
   pairs.Str("COMPNAME", record.comp_name);
   pairs.Str("LOGIN", record.login);
   pairs.Int("PROJECT", record.project);
-  pairs.Str("MODULE", record.module);
+  pairs.Str("MODULE", ModuleListText(record.module));
   pairs.DateTime("REGDATE", record.reg_time);
   pairs.DateTime("LASTTIME", record.last_time);
   pairs.Str("PEERIP", record.peer_ip);

@@ -30,7 +30,7 @@ struct ClientRecord {
   int32_t id = 0;
   std::string comp_name, login;
   int32_t project = 0;
-  std::string module;  // ModuleListText
+  int32_t module = 0;  // bit i-1 is module i
   TDateTime reg_time = 0, last_time = 0;
   std::string peer_ip;
   int peer_port = 0;

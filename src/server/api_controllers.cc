@@ -132,8 +132,8 @@ std::string ApiControllers::StatusJson() const {
 
 std::string ApiControllers::ClientsJson() const {
   const std::shared_ptr<const AccessLists> lists = ReadAccessLists();
-  return ListJson(worker_, "clients", CopyClients(tables_),
-                  [&](JsonWriter& json, const ClientRow& c) {
+  return ListJson(worker_, "clients", CopyClients(tables_, *lists),
+                  [&](JsonWriter& json, const ClientRecord& c) {
                     json.Field("id", c.id);
                     json.Field("comp_name", c.comp_name);
                     json.Field("login", c.login);
@@ -146,7 +146,7 @@ std::string ApiControllers::ClientsJson() const {
                     json.DateTime(c.last_time);
                     json.Field("peer_ip", c.peer_ip);
                     json.Field("peer_port", c.peer_port);
-                    json.Field("black_list", IsAddressBlackListed(c.peer_ip, c.comp_name, *lists));
+                    json.Field("black_list", c.black_list);
                     json.Field("obj_name", c.obj_name);
                     json.Field("module_file_name", c.module_file_name);
                     json.Field("module_version", c.module_version);

@@ -81,33 +81,15 @@ TableCounts CopyCounts(const ApiTables& tables) {
   return counts;
 }
 
-std::vector<ClientRow> CopyClients(const ApiTables& tables) {
-  std::vector<ClientRow> rows;
+std::vector<ClientRecord> CopyClients(const ApiTables& tables, const AccessLists& lists) {
+  std::vector<ClientRecord> records;
   UnderLock([&] {
-    rows.reserve(tables.clients.Count());
+    records.reserve(tables.clients.Count());
     for (int i = 0; i < tables.clients.Count(); ++i) {
-      const TClientItem& c = tables.clients.Item(i);
-      ClientRow& row = rows.emplace_back();
-      row.id = c.ID;
-      row.comp_name = c.CompName;
-      row.login = c.Login;
-      row.obj_name = c.ObjName;
-      row.module_file_name = c.ModuleFileName;
-      row.module_version = c.ModuleVersion;
-      row.file_version = c.FileVersion;
-      row.project = c.Project;
-      row.module = c.Module;
-      row.reg_time = c.RegTime;
-      row.last_time = c.LastTime;
-      row.last_alive_time = c.LastAliveTime;
-      row.first_alive_time = c.FirstAliveTime;
-      if (c.connection) {
-        row.peer_ip = c.connection->PeerIP();
-        row.peer_port = c.connection->PeerPort();
-      }
+      records.push_back(CopyClientRecord(tables.clients.Item(i), lists));
     }
   });
-  return rows;
+  return records;
 }
 
 std::vector<LockView> CopyLocks(const ApiTables& tables) {

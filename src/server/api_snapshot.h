@@ -12,6 +12,7 @@
 #include "locks/locks2.h"
 #include "notify/changes.h"
 #include "notify/subscribes.h"
+#include "registry/client_text.h"
 #include "registry/clients.h"
 
 namespace grevik {
@@ -38,16 +39,6 @@ struct TableCounts {
   int64_t traffic_counter = 0;
 };
 
-struct ClientRow {
-  int32_t id = 0;
-  std::string comp_name, login, obj_name, module_file_name, module_version, file_version;
-  int32_t project = 0;
-  int32_t module = 0;
-  double reg_time = 0, last_time = 0, last_alive_time = 0, first_alive_time = 0;
-  std::string peer_ip;
-  int peer_port = 0;
-};
-
 struct SubscribeRow {
   int32_t id = 0;
   int32_t client_id = 0;
@@ -66,7 +57,8 @@ struct SubscribeRows {
 std::chrono::nanoseconds LongestCopyHold();
 
 TableCounts CopyCounts(const ApiTables& tables);
-std::vector<ClientRow> CopyClients(const ApiTables& tables);
+// BLACKLIST from the lists given.
+std::vector<ClientRecord> CopyClients(const ApiTables& tables, const AccessLists& lists);
 // The locks in table order, copied a slice at a time so that no hold of the lock grows with the
 // table: a lock taken or freed meanwhile may or may not show, each one held throughout shows.
 std::vector<LockView> CopyLocks(const ApiTables& tables);
