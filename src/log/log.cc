@@ -114,15 +114,10 @@ std::string aTLog::BuildStamp(uint32_t kinds, int level) {
   std::string time;
   if (kinds & (kStampDate | kStampTime)) {
     const TDateTime now = Now();
-    const int64_t second = StampSecond(now);
     std::lock_guard hold(stamp_clock_mutex_);
-    if (second != stamp_second_) {
-      stamp_second_ = second;
-      stamp_date_ = FormatShortDate(now);
-      stamp_time_ = FormatLongTime(now);
-    }
-    date = stamp_date_;
-    time = stamp_time_;
+    stamp_texts_.Update(now);
+    date = stamp_texts_.date();
+    time = stamp_texts_.time();
   }
   for (const StampKindName& kind : kStampKindNames) {
     if (!(kinds & kind.bit)) continue;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/date_time.h"
+
 namespace grevik {
 
 // Stamp kinds (bits of StampKind), in the order their fields appear in a stamp.
@@ -119,12 +121,10 @@ class aTLog {
   std::atomic<uint64_t> elapsed_baseline_{0};
   std::atomic<int64_t> memory_baseline_{0};
   std::atomic<int> batch_depth_{0};
-  // The date and time fields of the last stamp and the second they show: most lines come
-  // within the same second as the one before.
+  // The date and time fields of the last stamp: most lines come within the same second as the
+  // one before.
   std::mutex stamp_clock_mutex_;
-  int64_t stamp_second_ = -1;
-  std::string stamp_date_;
-  std::string stamp_time_;
+  StampTexts stamp_texts_;
 };
 
 // Writes to standard output.

@@ -59,15 +59,10 @@ void TrafficLog::Write(const Connection& connection, std::string_view prefix,
 }
 
 void TrafficLog::AppendStamp(std::string& line) {
-  const TDateTime now = Now();
-  const int64_t second = StampSecond(now);
-  if (second != stamp_second_) {
-    stamp_second_ = second;
-    stamp_ = FormatShortDate(now);
-    stamp_ += ' ';
-    stamp_ += FormatLongTime(now);
-  }
-  line += stamp_;
+  stamp_.Update(Now());
+  line += stamp_.date();
+  line += ' ';
+  line += stamp_.time();
 }
 
 void TrafficLog::WriteBatch() {

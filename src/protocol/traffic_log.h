@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "protocol/connection.h"
+#include "support/date_time.h"
 
 namespace grevik {
 
@@ -50,9 +51,7 @@ class TrafficLog {
   // The connection of the open batch and the lines kept for it.
   const Connection* batch_connection_ = nullptr;
   std::string batch_lines_;
-  // The last stamp and its second, formatted again only when the second changes.
-  int64_t stamp_second_ = -1;
-  std::string stamp_;
+  StampTexts stamp_;
 };
 
 // The process's traffic log.

@@ -174,6 +174,14 @@ int64_t StampSecond(TDateTime value) {
   return std::llround(value * kMsPerDay) / 1000;
 }
 
+void StampTexts::Update(TDateTime now) {
+  const int64_t second = StampSecond(now);
+  if (second == second_) return;
+  second_ = second;
+  date_ = FormatShortDate(now);
+  time_ = FormatLongTime(now);
+}
+
 std::string FormatShortDate(TDateTime value) {
   const Fields f = Decode(value);
   std::string text;

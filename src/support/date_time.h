@@ -27,6 +27,21 @@ std::string FormatCompactDate(TDateTime value);      // yyyymmdd
 int64_t StampSecond(TDateTime value);
 std::string FormatShortDate(TDateTime value);  // dd.mm.yyyy
 std::string FormatLongTime(TDateTime value);   // h:nn:ss
+
+// The short date and long time of a clock read line after line, formatted again only when the
+// second they show changes. Not thread-safe.
+class StampTexts {
+ public:
+  // Brings the texts to the second of now.
+  void Update(TDateTime now);
+  const std::string& date() const { return date_; }
+  const std::string& time() const { return time_; }
+
+ private:
+  int64_t second_ = -1;
+  std::string date_;
+  std::string time_;
+};
 // yyyymmdd (further characters ignored), each part trimmed and read as a decimal number;
 // false for an unreadable part or an impossible date.
 bool ReadCompactDate(std::string_view text, TDateTime* out);
