@@ -5,6 +5,9 @@ JOBS ?= $(shell nproc)
 PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev libsystemd-dev \
            libgtest-dev libgmock-dev libbenchmark-dev libedit-dev libhiredis-dev chromium \
            qt6-base-dev
+# `make package` and the package's tests: dpkg-deb and dpkg-shlibdeps, lintian, the sandbox
+# (bubblewrap), systemd-analyze, and what the throwaway install needs.
+PACKAGE_PACKAGES = dpkg-dev lintian bubblewrap systemd adduser iproute2
 # Only `make bench` needs Redis, for comparison.
 BENCH_PACKAGES = redis-server
 FUZZ_PACKAGES = clang
@@ -12,7 +15,7 @@ FUZZ_PACKAGES = clang
 SCREENSHOT_PACKAGES = xvfb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan run test bench soak hostile fuzz screenshots clean
+.PHONY: all deps build build-asan run test package package-deps bench soak hostile fuzz screenshots clean
 
 all: build
 
@@ -44,10 +47,17 @@ run: deps build/CMakeCache.txt build/grevik.ini build/wwwroot
 	cmake --build build -j $(JOBS) --target grevik
 	cd build && ./grevik
 
-test: build build-asan
+package-deps:
+	@sh tools/ensure-packages.sh $(PACKAGE_PACKAGES)
+
+test: package-deps build build-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS)
+
+# dist/grevik_<version>_amd64.deb from the normal build (packaging/build-deb.sh).
+package: package-deps build
+	sh packaging/build-deb.sh build dist
 
 # Grevik against Redis under grevik-loadgen, then the micro-benchmarks (Release, build-bench).
 bench: deps
@@ -79,4 +89,4 @@ screenshots: deps build/CMakeCache.txt
 	JOBS=$(JOBS) bash tools/screenshots/run_screenshots.sh
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz dist

@@ -5,6 +5,7 @@
 #include "service/service_control.h"
 #include "service/service_notify.h"
 #include "service/unit_file.h"
+#include "service/unit_layout.h"
 #include "support/safe_format.h"
 
 namespace grevik {
@@ -34,7 +35,9 @@ std::string TAppTavrinService::Install(const std::string& program_file) {
   const std::string unit_file = UnitFilePath(name);
   if (FileExists(unit_file)) return unit_file + " already exists";
   std::string error;
-  if (!CreateNewFile(unit_file, UnitFileText(settings_, program_file), &error)) {
+  const std::string text = UnitFileText(settings_, ProgramFolderLayout(program_file), &error);
+  if (!error.empty()) return error;
+  if (!CreateNewFile(unit_file, text, &error)) {
     return SafeFormat("can't write %s: %s", unit_file, error);
   }
   error = RunSystemctl({"daemon-reload"});

@@ -1,13 +1,62 @@
 #include "service/unit_file.h"
 
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/program_file.h"
+#include "support/safe_format.h"
 
 namespace grevik {
 
 namespace {
 
 constexpr char kDefaultUnitFolder[] = "/etc/systemd/system";
+constexpr char kPackageUnitFolder[] = "/lib/systemd/system";
+
+// What a network server needs of the system; the rest is taken away.
+constexpr char kSandbox[] =
+    "UMask=0027\n"
+    "NoNewPrivileges=yes\n"
+    "ProtectSystem=strict\n"
+    "PrivateDevices=yes\n"
+    "PrivateIPC=yes\n"
+    "PrivateMounts=yes\n"
+    "ProtectHostname=yes\n"
+    "ProtectClock=yes\n"
+    "ProtectKernelTunables=yes\n"
+    "ProtectKernelModules=yes\n"
+    "ProtectKernelLogs=yes\n"
+    "ProtectControlGroups=yes\n"
+    "ProtectProc=invisible\n"
+    "ProcSubset=pid\n"
+    "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX\n"
+    "RestrictNamespaces=yes\n"
+    "RestrictRealtime=yes\n"
+    "RestrictSUIDSGID=yes\n"
+    "LockPersonality=yes\n"
+    "MemoryDenyWriteExecute=yes\n"
+    "RemoveIPC=yes\n"
+    "KeyringMode=private\n"
+    "SystemCallArchitectures=native\n"
+    "SystemCallFilter=@system-service\n"
+    "SystemCallFilter=~@privileged\n"
+    "SystemCallErrorNumber=EPERM\n";
+
+// Empty when the text can stand as a value in a unit file. systemd ends a line at CR, LF and
+// NUL, and joins the next line to one that ends in a backslash.
+std::string TextFault(const std::string& what, const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      return SafeFormat(
+          "%s contains a control character (code %d), which would end the unit "
+          "file's line there",
+          what, static_cast<int>(c));
+    }
+  }
+  if (text.ends_with('\\')) {
+    return what + " ends with \"\\\", which would join the unit file's next line to it";
+  }
+  return {};
+}
 
 // systemd expands "%" specifiers in these values.
 std::string EscapeSpecifiers(const std::string& value) {
@@ -19,28 +68,89 @@ std::string EscapeSpecifiers(const std::string& value) {
   return out;
 }
 
-// ExecStart splits at blanks and reads quotes, backslashes and "$": a path that has any of
-// them is written quoted, with "\" and "\"" escaped and "$" doubled.
-std::string ExecPath(const std::string& path) {
-  std::string escaped = EscapeSpecifiers(path);
+// One word of a list that systemd splits at blanks and unquotes with C escapes; ExecStart
+// also reads "$" as a variable, so there it is doubled.
+std::string Word(const std::string& value, bool exec) {
+  std::string escaped = EscapeSpecifiers(value);
   if (escaped.find_first_of(" \t\"'\\$;") == std::string::npos) return escaped;
   std::string out = "\"";
   for (char c : escaped) {
     if (c == '\\' || c == '"') out += '\\';
-    if (c == '$') out += '$';
+    if (c == '$' && exec) out += '$';
     out += c;
   }
   return out + "\"";
 }
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 std::string DependencyUnit(const std::string& name) {
   if (name.ends_with(".service") || name.ends_with(".target")) return name;
   return name + ".service";
+}
+
+bool Under(const std::string& path, const char* folder) {
+  return path.starts_with(folder);
+}
+
+// The folders the service reaches: a home or temporary folder among them must stay visible.
+bool AnyUnder(const TUnitLayout& layout, std::initializer_list<const char*> folders) {
+  std::vector<std::string> paths = layout.WritableFolders;
+  paths.insert(paths.end(), layout.OptionalFolders.begin(), layout.OptionalFolders.end());
+  paths.push_back(layout.ProgramFile);
+  paths.push_back(layout.WorkingFolder);
+  for (const std::string& path : paths) {
+    for (const char* folder : folders) {
+      if (Under(path, folder)) return true;
+    }
+  }
+  return false;
+}
+
+std::string ReadWritePaths(const TUnitLayout& layout) {
+  std::string line = "ReadWritePaths=";
+  for (const std::string& folder : layout.WritableFolders) line += Word(folder, false) + " ";
+  // "-": systemd skips a folder that does not exist instead of failing the start.
+  for (const std::string& folder : layout.OptionalFolders) line += Word("-" + folder, false) + " ";
+  line.back() = '\n';
+  return line;
+}
+
+// The settings that depend on the layout.
+std::string LayoutSandbox(const TUnitLayout& layout) {
+  std::string text = ReadWritePaths(layout);
+  text += AnyUnder(layout, {"/home/", "/root/", "/run/user/"}) ? "ProtectHome=read-only\n"
+                                                               : "ProtectHome=yes\n";
+  if (!AnyUnder(layout, {"/tmp/", "/var/tmp/"})) text += "PrivateTmp=yes\n";
+  if (layout.BindsPrivilegedPort) {
+    // A user namespace would hold the capability only inside it, not for the host's ports.
+    return text +
+           "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n"
+           "AmbientCapabilities=CAP_NET_BIND_SERVICE\n";
+  }
+  return text +
+         "PrivateUsers=yes\n"
+         "CapabilityBoundingSet=\n"
+         "AmbientCapabilities=\n";
+}
+
+// Every text that goes into the unit, named for the error message.
+std::string LayoutFault(const TServiceSettings& settings, const TUnitLayout& layout) {
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"the program's path", layout.ProgramFile},
+      {"the working folder", layout.WorkingFolder},
+      {"the user name", layout.User},
+  };
+  if (settings.Description.empty()) {
+    texts.push_back({"[appservice] DisplayName", settings.DisplayName});
+  } else {
+    texts.push_back({"[appservice] Description", settings.Description});
+  }
+  for (const std::string& folder : layout.WritableFolders) texts.push_back({"a folder", folder});
+  for (const std::string& folder : layout.OptionalFolders) texts.push_back({"a folder", folder});
+  for (const std::string& name : settings.Dependencies) texts.push_back({"a dependency", name});
+  for (const auto& [what, text] : texts) {
+    if (std::string fault = TextFault(what, text); !fault.empty()) return fault;
+  }
+  return {};
 }
 
 }  // namespace
@@ -55,10 +165,16 @@ std::string UnitFilePath(const std::string& service_name) {
 }
 
 bool ServiceExists(const std::string& machine, const std::string& service_name) {
-  return machine.empty() && FileExists(UnitFilePath(service_name));
+  if (!machine.empty()) return false;
+  if (FileExists(UnitFilePath(service_name))) return true;
+  return !EnvironmentHas("GREVIK_UNIT_DIR") &&
+         FileExists(std::string(kPackageUnitFolder) + "/" + service_name + ".service");
 }
 
-std::string UnitFileText(const TServiceSettings& settings, const std::string& program_file) {
+std::string UnitFileText(const TServiceSettings& settings, const TUnitLayout& layout,
+                         std::string* error) {
+  *error = LayoutFault(settings, layout);
+  if (!error->empty()) return {};
   std::string after = "network-online.target";
   std::string requires_line;
   for (const std::string& dependency : settings.Dependencies) {
@@ -67,14 +183,14 @@ std::string UnitFileText(const TServiceSettings& settings, const std::string& pr
   }
   const std::string& description =
       settings.Description.empty() ? settings.DisplayName : settings.Description;
-  std::string text = "[Unit]\nDescription=" + EscapeSpecifiers(description) + "\nAfter=" + after +
-                     "\nWants=network-online.target\n";
+  std::string text = "[Unit]\nDescription=" + EscapeSpecifiers(Utf8OfCp1251(description)) +
+                     "\nAfter=" + after + "\nWants=network-online.target\n";
   if (!requires_line.empty()) text += requires_line + "\n";
-  text += "\n[Service]\nType=notify\nExecStart=" + ExecPath(program_file) +
-          "\nWorkingDirectory=" + EscapeSpecifiers(FolderOf(program_file)) +
-          "\nRestart=on-failure\nKillSignal=SIGTERM\nTimeoutStopSec=30\n"
-          "\n[Install]\nWantedBy=multi-user.target\n";
-  return text;
+  text += "\n[Service]\nType=notify\nExecStart=" + Word(layout.ProgramFile, true) +
+          "\nWorkingDirectory=" + EscapeSpecifiers(layout.WorkingFolder) +
+          "\nUser=" + EscapeSpecifiers(layout.User) +
+          "\nRestart=on-failure\nKillSignal=SIGTERM\nTimeoutStopSec=30\n";
+  return text + kSandbox + LayoutSandbox(layout) + "\n[Install]\nWantedBy=multi-user.target\n";
 }
 
 }  // namespace grevik
