@@ -14,11 +14,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 
-DESTDIR=$root cmake --install "$build" --prefix /usr --strip >/dev/null
+# The layout's absolute paths are fixed when CMake configures.
+if [ "$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")" != /usr ]; then
+  cmake -DCMAKE_INSTALL_PREFIX=/usr "$build" >/dev/null
+fi
+DESTDIR=$root cmake --install "$build" --strip >/dev/null
 doc=$root/usr/share/doc/grevik
 mkdir -p "$doc"
 cp "$here/debian/copyright" "$doc/copyright"
-sed "s/@VERSION@/$version/" "$here/debian/changelog" | gzip -9n >"$doc/changelog.Debian.gz"
+sed "s/@VERSION@/$version/" "$here/debian/changelog" | gzip -9n >"$doc/changelog.gz"
 find "$root/usr/share/man" -type f -exec gzip -9n {} +
 
 mkdir -p "$root/DEBIAN" "$root/usr/lib/tmpfiles.d"

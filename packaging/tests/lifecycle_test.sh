@@ -74,12 +74,14 @@ for _ in $(seq 100); do
 done
 server=$(grep -o '"child-pid": *[0-9]*' "$scratch/bwrap.info" | grep -o '[0-9]*$')
 session=$(printf '%s\n' \
-  'LOCK GroupScheduleID=77&RoomsScheduleID=5' \
-  'SUBSCRIBE_ALL ObjectType=1' \
-  'CHANGE_ALL ObjectType=1&ID=5' \
+  'LOCK GroupScheduleID=77&RoomScheduleID=5' \
+  'SUBSCRIBE Kind=3' \
+  'CHANGE Kind=3&ClaimID=42' \
+  'CONNECT_LIST' \
   'BYE' |
   "$grevikctl" --helo 'COMPUTE=DESK-1&USER=front&PROJECT=3&MODULE=5' session 2>&1) ||
   fail "session: $session"
+grep -q DESK-1 <<<"$session" || fail "the session's workstation is not listed: $session"
 exec 3<>/dev/tcp/127.0.0.1/7711
 printf 'GET /index.html HTTP/1.0\r\n\r\n' >&3
 page=$(cat <&3)
@@ -92,10 +94,13 @@ log=$(find /var/log/grevik -name 'grevik*.log' -newer "$deb" | head -1)
 [ -n "$log" ] || fail "no log in /var/log/grevik: $(ls -R /var/log/grevik)"
 grep -q 'LOGGING SESSION FINISHED' "$log" || fail "the log has no session end"
 grep -q 'Server starting OK' "$log" || fail "the server did not start: $(tail -5 "$log")"
+grep -q 'IS NOT DESKTOP' "$log" || fail "the server did not find the package's unit"
 ls /var/log/grevik/LOGS/DESK-1*.log >/dev/null 2>&1 || fail "no traffic log"
 grep -q 'LOGGING SESSION STARTED' /var/log/grevik/boot.log || fail "no start-up log"
+# The settings are root's: the language's write-back at start-up fails by design, and only it.
 if grep -aiE 'read-only file system|permission denied|can.t open|unable to write' \
-  "$log" /var/log/grevik/boot.log "$scratch/server.out"; then
+  "$log" /var/log/grevik/boot.log "$scratch/server.out" |
+  grep -vF 'SetLanguage: Unable to write to /usr/lib/grevik/grevik.ini'; then
   fail "a write outside the unit's ReadWritePaths"
 fi
 [ "$(stat -c %U /var/lib/grevik/ConnectList.txt)" = grevik ] || fail "not written as grevik"

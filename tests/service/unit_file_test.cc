@@ -169,7 +169,9 @@ TEST_F(UnitFileTest, InPlaceLayoutWritesItsFolderAndConfiguredOuterFolders) {
   EXPECT_TRUE(layout.BindsPrivilegedPort);
   struct stat st;
   ASSERT_EQ(stat(folder_.c_str(), &st), 0);
-  if (st.st_uid == 0) EXPECT_EQ(layout.User, "grevik");
+  if (st.st_uid == 0) {
+    EXPECT_EQ(layout.User, "grevik");
+  }
   EXPECT_NE(layout.User, "root");
 
   const std::string text = Text(TServiceSettings(), layout);
