@@ -1,6 +1,7 @@
 #!/bin/bash
 # systemd-analyze rates the package's unit and the one INSTALL writes for a program in
-# /opt/grevik at 1.2 or lower (its threshold counts tenths).
+# /opt/grevik at 1.2 or lower (its threshold counts tenths), and systemd reads the unit of a
+# program in a folder with blanks, "%" and "$" as meant.
 set -eu
 deb=$1
 unit_program=$2
@@ -18,4 +19,13 @@ for unit in packaged installed; do
     fail=1
   fi
 done
+odd="$work/my grevik 50%\$HOME"
+mkdir -p "$odd"
+cp /bin/true "$odd/grevik"
+"$unit_program" --ini "$ini" --in-place "$odd/grevik" >"$work/odd.service"
+if ! systemd-analyze verify --man=no "$work/odd.service"; then
+  echo "systemd does not read the unit for $odd:"
+  cat "$work/odd.service"
+  fail=1
+fi
 exit $fail

@@ -68,15 +68,14 @@ std::string EscapeSpecifiers(const std::string& value) {
   return out;
 }
 
-// One word of a list that systemd splits at blanks and unquotes with C escapes; ExecStart
-// also reads "$" as a variable, so there it is doubled.
-std::string Word(const std::string& value, bool exec) {
+// One word of a list that systemd splits at blanks and unquotes with C escapes. The
+// program's path is not expanded for "$" (only the arguments would be).
+std::string Word(const std::string& value) {
   std::string escaped = EscapeSpecifiers(value);
-  if (escaped.find_first_of(" \t\"'\\$;") == std::string::npos) return escaped;
+  if (escaped.find_first_of(" \t\"'\\;") == std::string::npos) return escaped;
   std::string out = "\"";
   for (char c : escaped) {
     if (c == '\\' || c == '"') out += '\\';
-    if (c == '$' && exec) out += '$';
     out += c;
   }
   return out + "\"";
@@ -107,9 +106,9 @@ bool AnyUnder(const TUnitLayout& layout, std::initializer_list<const char*> fold
 
 std::string ReadWritePaths(const TUnitLayout& layout) {
   std::string line = "ReadWritePaths=";
-  for (const std::string& folder : layout.WritableFolders) line += Word(folder, false) + " ";
+  for (const std::string& folder : layout.WritableFolders) line += Word(folder) + " ";
   // "-": systemd skips a folder that does not exist instead of failing the start.
-  for (const std::string& folder : layout.OptionalFolders) line += Word("-" + folder, false) + " ";
+  for (const std::string& folder : layout.OptionalFolders) line += Word("-" + folder) + " ";
   line.back() = '\n';
   return line;
 }
@@ -150,6 +149,10 @@ std::string LayoutFault(const TServiceSettings& settings, const TUnitLayout& lay
   for (const auto& [what, text] : texts) {
     if (std::string fault = TextFault(what, text); !fault.empty()) return fault;
   }
+  // systemd refuses to run such a program ("Executable name contains special characters").
+  if (layout.ProgramFile.find_first_of("\"'\\") != std::string::npos) {
+    return "the program's path contains a quote or a backslash, which systemd does not run";
+  }
   return {};
 }
 
@@ -186,7 +189,7 @@ std::string UnitFileText(const TServiceSettings& settings, const TUnitLayout& la
   std::string text = "[Unit]\nDescription=" + EscapeSpecifiers(Utf8OfCp1251(description)) +
                      "\nAfter=" + after + "\nWants=network-online.target\n";
   if (!requires_line.empty()) text += requires_line + "\n";
-  text += "\n[Service]\nType=notify\nExecStart=" + Word(layout.ProgramFile, true) +
+  text += "\n[Service]\nType=notify\nExecStart=" + Word(layout.ProgramFile) +
           "\nWorkingDirectory=" + EscapeSpecifiers(layout.WorkingFolder) +
           "\nUser=" + EscapeSpecifiers(layout.User) +
           "\nRestart=on-failure\nKillSignal=SIGTERM\nTimeoutStopSec=30\n";

@@ -95,18 +95,17 @@ TEST_F(UnitFileTest, CyrillicDescriptionIsWrittenAsUtf8) {
 
 TEST_F(UnitFileTest, PathsAreQuotedAsSystemdReadsThem) {
   TUnitLayout layout;
-  layout.ProgramFile = "/srv/my app/50%/a\"b$c/grevik";
-  layout.WorkingFolder = "/srv/my app/50%/a\"b$c";
+  layout.ProgramFile = "/srv/my app/50%/a$c/grevik";
+  layout.WorkingFolder = "/srv/my app/50%/a$c";
   layout.User = "hotel";
-  layout.WritableFolders = {"/srv/my app/50%/a\"b$c"};
+  layout.WritableFolders = {"/srv/my app/50%/a\"b"};
   layout.OptionalFolders = {"/var/log/my logs"};
   const std::string text = Text(TServiceSettings(), layout);
   // ExecStart and ReadWritePaths unquote with C escapes; WorkingDirectory takes the value as
-  // it stands. "$" is a variable only in ExecStart.
-  EXPECT_NE(text.find("ExecStart=\"/srv/my app/50%%/a\\\"b$$c/grevik\"\n"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("WorkingDirectory=/srv/my app/50%%/a\"b$c\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("ReadWritePaths=\"/srv/my app/50%%/a\\\"b$c\" \"-/var/log/my logs\"\n"),
+  // it stands.
+  EXPECT_NE(text.find("ExecStart=\"/srv/my app/50%%/a$c/grevik\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("WorkingDirectory=/srv/my app/50%%/a$c\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ReadWritePaths=\"/srv/my app/50%%/a\\\"b\" \"-/var/log/my logs\"\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("User=hotel\n"), std::string::npos) << text;
@@ -131,6 +130,8 @@ TEST_F(UnitFileTest, TextsThatWouldBreakTheUnitAreRefused) {
        "[appservice] Description ends with \"\\\""},
       {"LF in the program's folder", "Hotel", "Hotel", "/opt/gre" + planted + "/grevik",
        "the program's path contains a control character (code 10)"},
+      {"quote in the program's folder", "Hotel", "Hotel", "/opt/a\"b/grevik",
+       "the program's path contains a quote or a backslash"},
   };
   for (const Case& c : cases) {
     TServiceSettings settings;
