@@ -59,11 +59,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   grevik::SetIniFileName(ini);
-  if (in_place.empty()) {
-    layout.BindsPrivilegedPort = grevik::PrivilegedPortConfigured(ini, ini);
-  } else {
-    layout = grevik::ProgramFolderLayout(in_place);
-  }
+  if (!in_place.empty()) layout = grevik::ProgramFolderLayout(in_place);
+  // FILE stands for every settings file the program would read.
+  layout.BindsPrivilegedPort = grevik::PrivilegedPortConfigured(ini, ini);
   std::string error;
   const std::string text = grevik::UnitFileText(grevik::ReadServiceSettings(), layout, &error);
   if (!error.empty()) {
