@@ -1,7 +1,7 @@
 #!/bin/bash
 # systemd-analyze rates the package's unit and the one INSTALL writes for a program in
-# /opt/grevik at 1.2 or lower (its threshold counts tenths), and systemd reads the unit of a
-# program in a folder with blanks, "%" and "$" as meant.
+# /opt/grevik at 1.1 or lower, below Debian's redis-server.service (the threshold counts
+# tenths), and systemd reads the unit of a program in a folder with blanks, "%" and "$".
 set -eu
 deb=$1
 unit_program=$2
@@ -15,7 +15,7 @@ fail=0
 for unit in packaged installed; do
   rating=$(systemd-analyze security --offline=yes "$work/$unit.service" 2>&1 | grep 'Overall exposure')
   echo "$unit: $rating"
-  if ! systemd-analyze security --offline=yes --threshold=12 "$work/$unit.service" >/dev/null 2>&1; then
+  if ! systemd-analyze security --offline=yes --threshold=11 "$work/$unit.service" >/dev/null 2>&1; then
     fail=1
   fi
 done

@@ -38,7 +38,7 @@ constexpr char kSandbox[] =
     "KeyringMode=private\n"
     "SystemCallArchitectures=native\n"
     "SystemCallFilter=@system-service\n"
-    "SystemCallFilter=~@privileged\n"
+    "SystemCallFilter=~@privileged @resources\n"
     "SystemCallErrorNumber=EPERM\n";
 
 // Empty when the text can stand as a value in a unit file. systemd ends a line at CR, LF and

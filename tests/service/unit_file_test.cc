@@ -73,7 +73,7 @@ TEST_F(UnitFileTest, UnitWithDependenciesAndSandbox) {
             "KeyringMode=private\n"
             "SystemCallArchitectures=native\n"
             "SystemCallFilter=@system-service\n"
-            "SystemCallFilter=~@privileged\n"
+            "SystemCallFilter=~@privileged @resources\n"
             "SystemCallErrorNumber=EPERM\n"
             "ReadWritePaths=/opt/grevik -/run/lock\n"
             "ProtectHome=yes\n"
