@@ -30,6 +30,7 @@ done
 mount -t tmpfs tmpfs /run
 mkdir -m 1777 /run/lock
 ip link set lo up
+# Nothing here needs to survive a crash, and man-db's index is not looked at.
 echo 'man-db man-db/auto-update boolean false' | debconf-set-selections
 
 fail() {
@@ -37,14 +38,14 @@ fail() {
   exit 1
 }
 step() {
-  echo "== $*"
+  echo "== $* (at ${SECONDS} s)"
 }
 owner() {
   stat -c %U:%G:%a "$1"
 }
 
 step install
-dpkg -i "$deb" >/dev/null
+dpkg --force-unsafe-io -i "$deb" >/dev/null
 getent passwd grevik >/dev/null || fail "no user grevik"
 [ "$(owner /var/lib/grevik)" = grevik:grevik:750 ] || fail "/var/lib/grevik $(owner /var/lib/grevik)"
 [ "$(owner /var/log/grevik)" = grevik:adm:2750 ] || fail "/var/log/grevik $(owner /var/log/grevik)"
@@ -112,19 +113,19 @@ version=$(dpkg-deb --field "$deb" Version)
 dpkg-deb --raw-extract "$deb" "$scratch/next"
 sed -i "s/^Version: .*/Version: $version.1/" "$scratch/next/DEBIAN/control"
 dpkg-deb --root-owner-group --build "$scratch/next" "$scratch/next.deb" >/dev/null
-dpkg -i --force-confold "$scratch/next.deb" >/dev/null
+dpkg --force-unsafe-io --force-confold -i "$scratch/next.deb" >/dev/null
 [ "$(dpkg-query -W -f '${Version}' grevik)" = "$version.1" ] || fail "not upgraded"
 grep -q 'kept across upgrades' /etc/grevik/grevik.ini || fail "the edited settings were replaced"
 [ -f /var/lib/grevik/ConnectList.txt ] || fail "the upgrade lost written files"
 
 step remove
-dpkg -r grevik >/dev/null
+dpkg --force-unsafe-io -r grevik >/dev/null
 [ ! -e /usr/lib/grevik/grevik ] || fail "the program stays"
 [ -f /etc/grevik/grevik.ini ] || fail "remove took the settings"
 [ "$(readlink /etc/systemd/system/GrevikService.service)" = /dev/null ] || fail "not masked"
 
 step purge
-dpkg -P grevik >/dev/null
+dpkg --force-unsafe-io -P grevik >/dev/null
 for gone in /etc/grevik /var/lib/grevik /var/log/grevik \
   /etc/systemd/system/multi-user.target.wants/GrevikService.service \
   /etc/systemd/system/GrevikService.service; do
