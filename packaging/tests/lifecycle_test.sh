@@ -83,6 +83,18 @@ session=$(printf '%s\n' \
   "$grevikctl" --helo 'COMPUTE=DESK-1&USER=front&PROJECT=3&MODULE=5' session 2>&1) ||
   fail "session: $session"
 grep -q DESK-1 <<<"$session" || fail "the session's workstation is not listed: $session"
+# The access lists follow the settings file through its link while the server runs.
+sed -i 's/^\[PellaroBlackList\]\r\?$/&\nDESK-9=1/' /etc/grevik/grevik.ini
+refused=
+for _ in $(seq 50); do
+  if ! "$grevikctl" --timeout 300 --helo 'COMPUTE=DESK-9&USER=x&PROJECT=3&MODULE=5' ping \
+    >/dev/null 2>&1; then
+    refused=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$refused" ] || fail "a workstation black-listed while the server runs is still served"
 exec 3<>/dev/tcp/127.0.0.1/7711
 printf 'GET /index.html HTTP/1.0\r\n\r\n' >&3
 page=$(cat <&3)
