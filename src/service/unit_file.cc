@@ -34,7 +34,6 @@ constexpr char kSandbox[] =
     "RestrictSUIDSGID=yes\n"
     "LockPersonality=yes\n"
     "MemoryDenyWriteExecute=yes\n"
-    "RemoveIPC=yes\n"
     "KeyringMode=private\n"
     "SystemCallArchitectures=native\n"
     "SystemCallFilter=@system-service\n"
@@ -119,6 +118,8 @@ std::string LayoutSandbox(const TUnitLayout& layout) {
   text += AnyUnder(layout, {"/home/", "/root/", "/run/user/"}) ? "ProtectHome=read-only\n"
                                                                : "ProtectHome=yes\n";
   if (!AnyUnder(layout, {"/tmp/", "/var/tmp/"})) text += "PrivateTmp=yes\n";
+  // Only the service's own user: a login user's IPC objects are not the service's to remove.
+  if (layout.User == kServiceUser) text += "RemoveIPC=yes\n";
   if (layout.BindsPrivilegedPort) {
     // A user namespace would hold the capability only inside it, not for the host's ports.
     return text +

@@ -10,6 +10,9 @@
 
 namespace grevik {
 
+// The system user that the package makes for the service.
+inline constexpr char kServiceUser[] = "grevik";
+
 // Where and as whom the service runs. The sandbox leaves only WritableFolders writable.
 struct TUnitLayout {
   std::string ProgramFile;

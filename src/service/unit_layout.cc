@@ -10,7 +10,6 @@ namespace grevik {
 
 namespace {
 
-constexpr char kServiceUser[] = "grevik";
 constexpr char kLockFolder[] = "/run/lock";
 
 std::string FolderOf(const std::string& path) {

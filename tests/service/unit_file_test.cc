@@ -69,7 +69,6 @@ TEST_F(UnitFileTest, UnitWithDependenciesAndSandbox) {
             "RestrictSUIDSGID=yes\n"
             "LockPersonality=yes\n"
             "MemoryDenyWriteExecute=yes\n"
-            "RemoveIPC=yes\n"
             "KeyringMode=private\n"
             "SystemCallArchitectures=native\n"
             "SystemCallFilter=@system-service\n"
@@ -78,6 +77,7 @@ TEST_F(UnitFileTest, UnitWithDependenciesAndSandbox) {
             "ReadWritePaths=/opt/grevik -/run/lock\n"
             "ProtectHome=yes\n"
             "PrivateTmp=yes\n"
+            "RemoveIPC=yes\n"
             "PrivateUsers=yes\n"
             "CapabilityBoundingSet=\n"
             "AmbientCapabilities=\n"
@@ -109,6 +109,8 @@ TEST_F(UnitFileTest, PathsAreQuotedAsSystemdReadsThem) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("User=hotel\n"), std::string::npos) << text;
+  // A login user's IPC objects are not the service's.
+  EXPECT_EQ(text.find("RemoveIPC="), std::string::npos) << text;
 }
 
 // systemd ends a line at CR, LF and NUL and joins a line ending in "\" to the next: each of
