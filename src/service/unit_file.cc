@@ -85,10 +85,6 @@ std::string DependencyUnit(const std::string& name) {
   return name + ".service";
 }
 
-bool Under(const std::string& path, const char* folder) {
-  return path.starts_with(folder);
-}
-
 // The folders the service reaches: a home or temporary folder among them must stay visible.
 bool AnyUnder(const TUnitLayout& layout, std::initializer_list<const char*> folders) {
   std::vector<std::string> paths = layout.WritableFolders;
@@ -97,13 +93,14 @@ bool AnyUnder(const TUnitLayout& layout, std::initializer_list<const char*> fold
   paths.push_back(layout.WorkingFolder);
   for (const std::string& path : paths) {
     for (const char* folder : folders) {
-      if (Under(path, folder)) return true;
+      if (path.starts_with(folder)) return true;
     }
   }
   return false;
 }
 
 std::string ReadWritePaths(const TUnitLayout& layout) {
+  if (layout.WritableFolders.empty() && layout.OptionalFolders.empty()) return {};
   std::string line = "ReadWritePaths=";
   for (const std::string& folder : layout.WritableFolders) line += Word(folder) + " ";
   // "-": systemd skips a folder that does not exist instead of failing the start.
