@@ -4,7 +4,7 @@
 # ReadWritePaths writable), upgrade with an edited conffile, remove, purge.
 #
 # The throwaway root is this machine's /usr, /etc and /var seen through overlays on a tmpfs,
-# with a fresh /run and a network of its own, in a mount namespace that ends with the test:
+# with a fresh /run, a network and processes of its own, in namespaces that end with the test:
 # nothing reaches the machine. /run holds no systemd, so the maintainer scripts leave the
 # service manager alone, as they do in a container.
 set -eu
@@ -12,12 +12,13 @@ deb=$(realpath "$1")
 grevikctl=$(realpath "$2")
 
 if [ "${GREVIK_THROWAWAY_ROOT:-}" != 1 ]; then
-  if ! unshare --mount --net --propagation private true 2>/dev/null; then
-    echo "SKIP: no mount and network namespace here (needs root); the package was not installed"
+  # Processes of its own too: userdel looks for the user's processes in /proc.
+  namespaces=(--mount --net --pid --fork --mount-proc --propagation private)
+  if ! unshare "${namespaces[@]}" true 2>/dev/null; then
+    echo "SKIP: no mount, network and process namespace here (needs root); nothing installed"
     exit 77
   fi
-  exec unshare --mount --net --propagation private env GREVIK_THROWAWAY_ROOT=1 \
-    bash "$0" "$deb" "$grevikctl"
+  exec unshare "${namespaces[@]}" env GREVIK_THROWAWAY_ROOT=1 bash "$0" "$deb" "$grevikctl"
 fi
 
 scratch=/mnt
@@ -101,6 +102,8 @@ page=$(cat <&3)
 exec 3<&-
 kill -TERM "$server"
 wait "$sandbox" || fail "the server ended with $?: $(cat "$scratch/server.out")"
+left=$(ps -o pid=,args= -u grevik) || true
+[ -z "$left" ] || fail "processes of grevik outlived the server: $left"
 grep -q '200 OK' <<<"$page" || fail "HTTP: ${page:0:200}"
 [ -f /var/lib/grevik/ConnectList.txt ] || fail "no connection list"
 log=$(find /var/log/grevik -name 'grevik*.log' -newer "$deb" | head -1)
@@ -143,5 +146,5 @@ for gone in /etc/grevik /var/lib/grevik /var/log/grevik \
   /etc/systemd/system/GrevikService.service; do
   if [ -e "$gone" ] || [ -L "$gone" ]; then fail "purge left $gone"; fi
 done
-! getent passwd grevik >/dev/null || fail "purge left the user"
+! getent passwd grevik >/dev/null || fail "purge left the user: $(ps -o pid,args -u grevik)"
 echo "install, sandboxed session, upgrade, remove and purge passed"
