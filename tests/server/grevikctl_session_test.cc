@@ -7,7 +7,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -144,17 +143,6 @@ class Terminal {
     return -1;
   }
 
-  // Waits until the program has turned the terminal's echo off (while it awaits a reply).
-  bool WaitForEchoOff() {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    termios settings{};
-    while (tcgetattr(fd_, &settings) == 0 && (settings.c_lflag & ECHO)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      usleep(1000);
-    }
-    return true;
-  }
-
   const std::string& output() const { return output_; }
 
  private:
@@ -237,7 +225,8 @@ TEST(GrevikctlSessionTest, TellsMistakesAtOnceAndHoldsKeysTypedWhileWaiting) {
 
   // An unknown command sent raw waits out its timeout; keys typed meanwhile stay unseen.
   terminal.Type("raw LOCKX A=1\r");
-  ASSERT_TRUE(terminal.WaitForEchoOff());
+  // Once the server has the line, grevikctl is waiting for its reply.
+  ASSERT_TRUE(server.WaitForText("LOGS/PTY-DESK0001.log", " IN=LOCKX A=1"));
   terminal.Type("PIN");
   ASSERT_TRUE(
       terminal.WaitFor("(no reply within 2000 ms: the server answers no command it does not know)"))
