@@ -53,7 +53,7 @@ std::string RequestMistake(std::string_view command, std::string_view params) {
       return prefix + "no key " + key + "; \"help " + std::string(help->word) + "\" lists its keys";
     // The server reads the first pair of a key; so does this.
     if (std::string mistake = ValueMistake(*known, GetStr(params, key)); !mistake.empty()) {
-      return prefix + mistake + " (the server would take its default)";
+      return prefix + mistake + ", so the server would take its default";
     }
   }
   return "";

@@ -19,7 +19,7 @@ TEST(RequestCheckTest, TellsWhatTheServerWouldAnswerWithSilenceOrADefault) {
       {"LOCKX", "A=1", "unknown command LOCKX; \"help\" lists the commands"},
       {"", "", "unknown command ; \"help\" lists the commands"},
       {"LOCK", "GroupScheduleID=abc",
-       "LOCK: GroupScheduleID=abc is not a whole number (the server would take its default)"},
+       "LOCK: GroupScheduleID=abc is not a whole number, so the server would take its default"},
       {"LOCK", "ItemID=7 ", "LOCK: ItemID=7  is not a whole number"},
       {"LOCK", "Schema=1&Schema=x", ""},  // the server reads the first
       {"LOCK", "GroupSchedule=5", "LOCK: no key GroupSchedule; \"help LOCK\" lists its keys"},

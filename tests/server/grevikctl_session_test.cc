@@ -204,7 +204,7 @@ TEST(GrevikctlSessionTest, TellsMistakesAtOnceAndHoldsKeysTypedWhileWaiting) {
   } cases[] = {
       {"LOCKX A=1", "unknown command LOCKX; \"help\" lists the commands (not sent)"},
       {"LOCK GroupScheduleID=abc",
-       "LOCK: GroupScheduleID=abc is not a whole number (the server would take its default) "
+       "LOCK: GroupScheduleID=abc is not a whole number, so the server would take its default "
        "(not sent)"},
       {"lock groupschedulid=5", "LOCK: no key groupschedulid; \"help LOCK\" lists its keys"},
       {"LOCK 5&Schema=0", "LOCK: \"5\" is no KEY=VALUE pair"},
