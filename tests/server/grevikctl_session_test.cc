@@ -270,6 +270,8 @@ TEST(GrevikctlSessionTest, ConvertsBetweenTheTerminalsCharsetAndWindows1251) {
       {{}, {"LC_ALL=C", "LANG="}, "DESK-Ж"},
       {{"--charset", "CP1251"}, {"LC_ALL=C.UTF-8"}, "DESK-\xC6"},
       {{"--charset", "KOI8-R"}, {"LC_ALL=C.UTF-8"}, "\xEF\xCC\xD8\xC7\xC1"},  // Ольга
+      // Arguments are typed in the terminal's charset too.
+      {{"--helo", "COMPUTE=ПК&USER=Борис"}, {"LC_ALL=C.UTF-8"}, "ПК        Борис"},
       // JSON is UTF-8 whatever the terminal.
       {{"-o", "json", "--charset", "CP1251"}, {}, "\"COMPNAME\":\"DESK-Ж\",\"LOGIN\":\"Ольга\""},
   };

@@ -148,12 +148,12 @@ Options ParseOptions(int argc, char** argv) {
       throw UsageError{"unknown option " + name};
     }
   }
-  if (!ini) {
+  if (i == argc) throw UsageError{"no subcommand given"};
+  options.subcommand = argv[i++];
+  if (!ini && options.subcommand != "commands") {
     if (const char* env = std::getenv("GREVIK_INI"); env && *env) ini = env;
   }
   if (ini) ReadServerAddress(*ini, host_given, port_given, &options);
-  if (i == argc) throw UsageError{"no subcommand given"};
-  options.subcommand = argv[i++];
   if (options.subcommand == "send" && i < argc && std::string_view(argv[i]) == "--raw") {
     options.raw = true;
     ++i;
