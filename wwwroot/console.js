@@ -89,7 +89,9 @@ class DataTable {
     });
     this.head = el("tr");
     for (const column of columns) {
-      const th = el("th", column.num ? { class: "num" } : {}, column.title);
+      const attributes = column.num ? { class: "num" } : {};
+      if (column.hint) attributes.title = column.hint;
+      const th = el("th", attributes, column.title);
       th.addEventListener("click", () => {
         this.desc = this.sortKey === column.key ? !this.desc : false;
         this.sortKey = column.key;
@@ -192,8 +194,9 @@ const lifeTime = (r) => (r.auto_delete ? (r.life_time === ENDLESS_LIFETIME ? "âˆ
 const locks = new DataTable(document.getElementById("locks"), [
   { key: "id", title: "ID", num: true },
   { key: "schema", title: "Schema", num: true },
-  { key: "ref1", title: "Ref1", num: true },
-  { key: "ref2", title: "Ref2", num: true },
+  // The names grevikctl shows too; the README lists the other spellings of these two fields.
+  { key: "ref1", title: "REF1", num: true, hint: "LOCK's GroupScheduleID; GroupID in the window" },
+  { key: "ref2", title: "REF2", num: true, hint: "LOCK's RoomScheduleID; ClaimID in the window" },
   ...holderColumns,
   { key: "reg_date", title: "Taken", text: (r) => dateText(r.reg_date) },
   { key: "upd_date", title: "Refreshed", text: (r) => dateText(r.upd_date) },

@@ -6,70 +6,101 @@ namespace grevik {
 namespace {
 
 const std::vector<CommandHelp>& Table() {
+  constexpr KeyType T = KeyType::kText;
+  constexpr KeyType I = KeyType::kInteger;
+  constexpr KeyType N = KeyType::kNumber;
   static const std::vector<CommandHelp> table = {
       {"BYE", {}, "ends the connection; the workstation's locks and subscriptions go", "nothing"},
       {"PING", {}, "checks the connection", "STR PONG"},
       {"HELO",
-       {"VERSION", "COMPUTE", "OBJNAME", "HOTEL", "ModuleVersion", "ModuleFileName", "FileVersion",
-        "USER", "PROJECT", "MODULE", "SHIFT"},
+       {{"VERSION", N},
+        {"COMPUTE", T},
+        {"OBJNAME", T},
+        {"HOTEL", T},
+        {"ModuleVersion", T},
+        {"ModuleFileName", T},
+        {"FileVersion", T},
+        {"USER", T},
+        {"PROJECT", I},
+        {"MODULE", I},
+        {"SHIFT", T}},
        "registers the workstation (VERSION must be 2.3)",
        "INT the client ID, or -1"},
       {"LOCK",
-       {"GroupScheduleID", "RoomScheduleID", "REF1", "REF2", "Schema", "CanUpdate", "ItemID",
-        "maxcount", "SessionID", "Session_ID", "LifeTime", "AutoDelete"},
+       {{"GroupScheduleID", I},
+        {"RoomScheduleID", I},
+        {"REF1", I},
+        {"REF2", I},
+        {"Schema", I},
+        {"CanUpdate", I},
+        {"ItemID", I},
+        {"maxcount", I},
+        {"SessionID", T},
+        {"Session_ID", T},
+        {"LifeTime", I},
+        {"AutoDelete", I}},
        "locks a record",
        "INT the lock ID; refused: INT minus the holder's lock ID, then STR the holder"},
       {"UNLOCK",
-       {"ItemID", "GroupScheduleID", "RoomScheduleID", "REF1", "REF2", "Schema", "SessionID",
-        "Session_ID"},
+       {{"ItemID", I},
+        {"GroupScheduleID", I},
+        {"RoomScheduleID", I},
+        {"REF1", I},
+        {"REF2", I},
+        {"Schema", I},
+        {"SessionID", T},
+        {"Session_ID", T}},
        "releases record locks by ID or by keys",
        "nothing"},
       {"SUBSCRIBE",
-       {"ClientID", "Kind", "ParamStr"},
+       {{"ClientID", I}, {"Kind", I}, {"ParamStr", T}},
        "subscribes to changes of a kind",
        "INT the subscription ID, 0 without HELO"},
-      {"UNSUBSCRIBE", {"SubsribeID"}, "drops a subscription and its waiting changes", "nothing"},
+      {"UNSUBSCRIBE",
+       {{"SubsribeID", I}},
+       "drops a subscription and its waiting changes",
+       "nothing"},
       {"CHANGE",
-       {"ClientID", "Kind", "ResID", "ClaimID", "ParamStr"},
+       {{"ClientID", I}, {"Kind", I}, {"ResID", I}, {"ClaimID", I}, {"ParamStr", T}},
        "publishes a change to the subscribers of its kind",
        "nothing"},
       {"ISCHANGE",
-       {"SubscribeID"},
+       {{"SubscribeID", I}},
        "takes the changes waiting for a subscription",
        "STR their ClaimIDs joined by \",\", empty when none"},
       {"SUBSCRIBE_ALL",
-       {"ClientID", "Kind", "ParamStr"},
+       {{"ClientID", I}, {"Kind", I}, {"ParamStr", T}},
        "subscribes to broadcasts of a kind",
        "INT the subscription ID, 0 without HELO"},
-      {"UNSUBSCRIBE_ALL", {"SubsribeID"}, "drops a broadcast subscription", "nothing"},
+      {"UNSUBSCRIBE_ALL", {{"SubsribeID", I}}, "drops a broadcast subscription", "nothing"},
       {"CHANGE_ALL",
-       {"ClientID", "Kind", "ID1", "ID2", "ParamStr"},
+       {{"ClientID", I}, {"Kind", I}, {"ID1", I}, {"ID2", I}, {"ParamStr", T}},
        "broadcasts a change to the other subscribers of its kind",
        "nothing"},
       {"ISCHANGE_ALL",
-       {"SubscribeID"},
+       {{"SubscribeID", I}},
        "takes the broadcasts waiting for a subscription",
        "STR with the lists ID1, ID2 and PARAMSTR, empty when none"},
       {"CONNECT_LIST", {}, "lists the registered workstations", "STR with the list CONNECTIONS"},
       {"LOCK2",
-       {"Int1", "Int2", "Date1", "Date2", "Schema", "ParamStr"},
+       {{"Int1", I}, {"Int2", I}, {"Date1", N}, {"Date2", N}, {"Schema", I}, {"ParamStr", T}},
        "locks an object over a date interval (dates as day numbers)",
        "INT the lock ID; refused: INT minus the conflicting lock's ID, then STR the holder"},
-      {"UNLOCK2", {"ItemID"}, "releases an interval lock", "nothing"},
+      {"UNLOCK2", {{"ItemID", I}}, "releases an interval lock", "nothing"},
       {"UPDLOCK2",
-       {"ItemID", "Date1", "Date2"},
+       {{"ItemID", I}, {"Date1", N}, {"Date2", N}},
        "moves an interval lock to other dates",
        "INT the lock ID; refused: INT minus ItemID, then STR the holder"},
       {"LOCK_LIST",
-       {"SCHEMA"},
+       {{"SCHEMA", I}},
        "lists the record locks of a schema",
        "STR with the list LOCKS, newest first"},
       {"LOCK2_LIST",
-       {"SCHEMA"},
+       {{"SCHEMA", I}},
        "lists the interval locks of a schema",
        "STR with the list LOCKS, newest first"},
       {"HELO_UPD",
-       {"CLIENTID", "USER", "SHIFT"},
+       {{"CLIENTID", I}, {"USER", T}, {"SHIFT", T}},
        "changes the user of a registration",
        "INT the CLIENTID given"},
       {"KEEP_ALIVE", {}, "proves the workstation is alive", "STR I am alive!"},
@@ -100,7 +131,7 @@ std::string CommandHelpText(const CommandHelp& help) {
   if (help.keys.empty()) text += "(none)";
   for (size_t i = 0; i < help.keys.size(); ++i) {
     if (i > 0) text += ", ";
-    text += help.keys[i];
+    text += help.keys[i].name;
   }
   text += "\n  answers: " + std::string(help.answer) + "\n";
   return text;
@@ -127,8 +158,8 @@ std::vector<std::string> CompleteLine(std::string_view line) {
   std::string_view typed = amp == std::string_view::npos ? params : params.substr(amp + 1);
   if (typed.find('=') != std::string_view::npos) return {};
   std::vector<std::string> keys;
-  for (std::string_view key : help->keys) {
-    if (StartsWithNoCase(key, typed)) keys.push_back(std::string(key) + "=");
+  for (const KeyHelp& key : help->keys) {
+    if (StartsWithNoCase(key.name, typed)) keys.push_back(std::string(key.name) + "=");
   }
   return keys;
 }

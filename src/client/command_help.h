@@ -9,9 +9,17 @@
 
 namespace grevik {
 
+// How the server reads a request key; a value it cannot read silently becomes the default.
+enum class KeyType { kText, kInteger, kNumber };
+
+struct KeyHelp {
+  std::string_view name;
+  KeyType type;
+};
+
 struct CommandHelp {
   std::string_view word;
-  std::vector<std::string_view> keys;  // request keys, without RID and TIME
+  std::vector<KeyHelp> keys;  // request keys, without RID and TIME
   std::string_view summary;
   std::string_view answer;
 };

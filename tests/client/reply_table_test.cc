@@ -22,7 +22,7 @@ TEST(ReplyTableTest, ConnectionListBecomesARecordTable) {
             "    ID  COMPNAME     LOGIN  PROJECT  MODULE\n"
             "    2   RECEPTION-2  anna   3        1,3\n"
             "    1   BAR                 12       ALL\n");
-  EXPECT_EQ(FormatRecordTable({newest, oldest}),
+  EXPECT_EQ(FormatRecordTable({ParseRecord(newest), ParseRecord(oldest)}),
             "ID  COMPNAME     LOGIN  PROJECT  MODULE\n"
             "2   RECEPTION-2  anna   3        1,3\n"
             "1   BAR                 12       ALL\n");
@@ -45,11 +45,44 @@ TEST(ReplyTableTest, LaysOutPairsListsAndNestedTexts) {
 }
 
 TEST(ReplyTableTest, RecordsWithDifferentKeysShareColumns) {
-  EXPECT_EQ(FormatRecordTable({"&A=1&B=2", "&B=3&C=long"}),
+  EXPECT_EQ(FormatRecordTable({ParseRecord("&A=1&B=2"), ParseRecord("&B=3&C=long")}),
             "A  B  C\n"
             "1  2\n"
             "   3  long\n");
-  EXPECT_EQ(FormatRecordTable({}), "");
+  EXPECT_EQ(FormatRecordTable(std::vector<ReplyRecord>{}), "");
+}
+
+// A lock description names each reference twice; the table keeps one name per field.
+TEST(ReplyTableTest, LockReferencesKeepOneName) {
+  const std::string lock = "&COMPNAME=A&GROUPSCHEDULE=5&ROOMSSCHEDULE=7&REF1=5&REF2=7&CLIENTID=1";
+  const std::string list = AppendToList("", "LOCKS", lock);
+  const struct {
+    const char* command;
+    std::string reply;
+    std::string table;
+  } cases[] = {
+      // A refused LOCK's holder, nested in STR after the request's own pairs.
+      {"LOCK", SetStr("&REF1=5&RID=2", "STR", lock),
+       "REF1  5\nRID   2\nSTR\n  COMPNAME  A\n  REF1      5\n  REF2      7\n  CLIENTID  1\n"},
+      // One lock is still a table.
+      {"LOCK_LIST", SetStr("&RID=3", "STR", list),
+       "RID  3\nSTR\n  LOCKS\n    COMPNAME  REF1  REF2  CLIENTID\n    A         5     7     1\n"},
+      {"lock2_list", SetStr("&RID=3", "STR", list),
+       "RID  3\nSTR\n  LOCKS\n    COMPNAME  Int1  Int2  CLIENTID\n    A         5     7     1\n"},
+      // An empty list is an empty table.
+      {"LOCK_LIST", "&RID=4&STR=/ALOCKS/E", "RID  4\nSTR\n  LOCKS\n"},
+      // Twins that differ are not this server's: both stay.
+      {"LOCK", "&GROUPSCHEDULE=5&REF1=6", "GROUPSCHEDULE  5\nREF1           6\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ReplyField> reply = ParseReply(c.reply);
+    NameLockFields(c.command, &reply);
+    EXPECT_EQ(FormatReplyTable(reply), c.table) << c.reply;
+  }
+  std::vector<ReplyRecord> records{ParseRecord(lock)};
+  NameLockFields("LOCK_LIST", &records);
+  EXPECT_EQ(FormatRecordTable(records),
+            "COMPNAME  REF1  REF2  CLIENTID\nA         5     7     1\n");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "line_editor.h"
 
 #include <editline/readline.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -28,6 +31,34 @@ char** Complete(const char* text, int /*start*/, int end) {
   return rl_completion_matches(text, NextMatch);
 }
 
+// The terminal's settings while keys are held back, to give back at the next prompt or when a
+// signal ends the program (a shell does not restore them).
+termios g_saved;
+volatile std::sig_atomic_t g_holding = 0;
+
+void ReleaseTyping() {
+  if (!g_holding) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  g_holding = 0;
+}
+
+void ReleaseAndDie(int signal) {
+  ReleaseTyping();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// No echo and no line buffering: keys stay queued, unseen, for the line editor to read.
+void HoldTyping() {
+  if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+  termios quiet = g_saved;
+  quiet.c_lflag &= ~(ECHO | ICANON);
+  quiet.c_cc[VMIN] = 1;
+  quiet.c_cc[VTIME] = 0;
+  g_holding = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) g_holding = 0;
+}
+
 }  // namespace
 
 LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
@@ -40,17 +71,21 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     history_file_ = std::string(home) + "/.grevikctl_history";
     read_history(history_file_.c_str());
   }
+  for (int signal : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) std::signal(signal, ReleaseAndDie);
 }
 
 LineEditor::~LineEditor() {
+  ReleaseTyping();
   if (!history_file_.empty()) write_history(history_file_.c_str());
 }
 
 std::optional<std::string> LineEditor::ReadLine() {
+  ReleaseTyping();
   char* raw = readline(prompt_.c_str());
   if (!raw) return std::nullopt;
   std::string line(raw);
   std::free(raw);
   if (line.find_first_not_of(' ') != std::string::npos) add_history(line.c_str());
+  HoldTyping();
   return line;
 }

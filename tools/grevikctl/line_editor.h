@@ -1,5 +1,7 @@
 // The terminal side of `grevikctl session`: a prompt with line editing, history (kept in
 // ~/.grevikctl_history) and completion of command words and request keys, through libedit.
+// Between two prompts, while a reply is awaited, keys typed are not echoed: they wait unseen
+// and appear in the next line.
 #pragma once
 
 #include <optional>
@@ -8,7 +10,7 @@
 class LineEditor {
  public:
   explicit LineEditor(std::string prompt);
-  // Writes the history file.
+  // Writes the history file; gives the terminal its echo back.
   ~LineEditor();
   LineEditor(const LineEditor&) = delete;
   LineEditor& operator=(const LineEditor&) = delete;
