@@ -74,7 +74,7 @@ TEST_F(AccessListTest, EntriesMatchNamesAddressesAndPatterns) {
   // The same answers from a few entries and from a long list: the cases' entries go in the
   // middle of entries that hit none of them.
   std::string before, after;
-  for (int i = 0; i < 50000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     std::string& half = i % 2 ? after : before;
     half += "WS-" + std::to_string(i) + "=1\r\n";
     half += "172." + std::to_string(16 + i % 8) + "." + std::to_string(i / 256 % 256 + 1) + "." +

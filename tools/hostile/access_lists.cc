@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "client/grevik_client.h"
 #include "hostile.h"
@@ -20,8 +21,8 @@ constexpr auto kListReadWait = std::chrono::seconds(30);
 
 // Lines of computer names, addresses and address patterns (an octet 0 = any) that cover
 // neither the probe (127.0.0.1) nor anything else on loopback, up to about mb megabytes.
-std::string BlackList(int mb) {
-  std::string list = "\r\n[PellaroBlackList]\r\n";
+std::string BlackListLines(int mb) {
+  std::string list;
   const size_t size = static_cast<size_t>(mb) << 20;
   for (uint32_t n = 0; list.size() < size; ++n) {
     char line[64];
@@ -40,6 +41,20 @@ std::string BlackList(int mb) {
     list += line;
   }
   return list;
+}
+
+// The settings with lines put first into the black list (the first section of that name is
+// the one read), rewritten as an editor saves a file.
+void WriteWithList(const std::string& path, const std::string& settings, const std::string& lines) {
+  constexpr std::string_view kHeader = "[PellaroBlackList]\r\n";
+  std::string text = settings;
+  const size_t header = text.find(kHeader);
+  if (header == std::string::npos) {
+    text += "\r\n" + std::string(kHeader) + lines;
+  } else {
+    text.insert(header + kHeader.size(), lines);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 std::string SettingsPath(const ServerProcess& server) {
@@ -78,7 +93,7 @@ Scenario LongBlackList(const Options& options, int mb) {
   s.set_up = [=](ServerProcess& server) {
     std::ifstream in(SettingsPath(server), std::ios::binary);
     original->assign(std::istreambuf_iterator<char>(in), {});
-    std::ofstream(SettingsPath(server), std::ios::binary | std::ios::app) << BlackList(mb);
+    WriteWithList(SettingsPath(server), *original, BlackListLines(mb));
     if (!WaitUntilRefused(server, "WS-00000001", true)) *found = "FAIL: list never in force";
   };
   s.attack = [=, seconds = options.seconds](ServerProcess& server) {
@@ -87,7 +102,7 @@ Scenario LongBlackList(const Options& options, int mb) {
       SleepUntil(start + std::chrono::milliseconds(kTouchEveryMs * n));
       if (n == 3) {
         // An edit: one more computer is listed from the next reading on.
-        std::ofstream(SettingsPath(server), std::ios::binary | std::ios::app) << "LATE-PC=1\r\n";
+        WriteWithList(SettingsPath(server), *original, "LATE-PC=1\r\n" + BlackListLines(mb));
       } else {
         fs::last_write_time(SettingsPath(server), fs::file_time_type::clock::now());
       }
