@@ -25,6 +25,7 @@ port=$(free_port)
 http=$(free_port)
 cp "$build/grevik" "$work/grevik"
 cp -r wwwroot "$work/wwwroot"
+mkdir "$work/LOGS"
 sed -e "s/^TCPHost=.*/TCPHost=127.0.0.1/" -e "s/^TCPPort=.*/TCPPort=$port/" \
     -e "s/^BindingIp=.*/BindingIp=127.0.0.1/" -e "s/^BindingPort=.*/BindingPort=$http/" \
     config/grevik.ini >"$work/grevik.ini"
@@ -40,7 +41,7 @@ before=$(cat "$work"/LOG/*/* 2>/dev/null | wc -c)
     --workstations "${LOG_WORKSTATIONS:-50}" --console "${LOG_CONSOLE:-1}"
 sleep 1
 log=$(( $(cat "$work"/LOG/*/* | wc -c) - before ))
-traffic=$(cat "$work"/LOGS/* 2>/dev/null | wc -c)
+traffic=$(find "$work/LOGS" -type f -exec cat {} + | wc -c)
 runs=$(( 86400 / seconds ))
 printf 'server log: %d bytes in %d s, %d MB a day\n' "$log" "$seconds" $(( log * runs >> 20 ))
 printf 'traffic files: %d bytes in %d s, %d MB a day\n' "$traffic" "$seconds" \
