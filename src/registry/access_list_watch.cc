@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log/log.h"
+#include "log/report_exception.h"
 #include "platform/memory.h"
 #include "registry/access_list.h"
 #include "support/safe_format.h"
@@ -30,9 +31,16 @@ void Release(std::shared_ptr<const AccessLists> old) {
   ReturnFreeMemory();
 }
 
+// An error (a list too long for memory) keeps the lists in force as they were.
 void Refresh() {
   const auto start = std::chrono::steady_clock::now();
-  std::shared_ptr<const AccessLists> old = RefreshAccessLists();
+  std::shared_ptr<const AccessLists> old;
+  try {
+    old = RefreshAccessLists();
+  } catch (const std::exception& error) {
+    ReportException("RefreshAccessLists", &error);
+    return;
+  }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
