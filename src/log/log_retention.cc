@@ -54,9 +54,13 @@ bool IsPeriodFile(std::string_view file, std::string_view log_file, bool in_mont
          file[stem.size()] == '\'' && file.ends_with(extension);
 }
 
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
 void Collect(const std::string& folder, const FolderEntry& entry, bool in_month_folder,
              std::vector<LogFile>* out) {
-  out->push_back(LogFile{folder + "/" + entry.name, entry, in_month_folder ? folder : ""});
+  out->push_back(LogFile{InFolder(folder, entry.name), entry, in_month_folder ? folder : ""});
 }
 
 void CollectPeriodFiles(const std::string& log_name, std::vector<LogFile>* files) {
@@ -71,7 +75,7 @@ void CollectPeriodFiles(const std::string& log_name, std::vector<LogFile>* files
       continue;
     }
     if (!IsMonthFolder(entry.name)) continue;
-    const std::string month = folder + "/" + entry.name;
+    const std::string month = InFolder(folder, entry.name);
     if (!ListFolder(month, &inside)) continue;
     for (const FolderEntry& file : inside) {
       if (!file.folder && IsPeriodFile(file.name, log_file, true)) {
