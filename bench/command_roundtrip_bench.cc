@@ -188,8 +188,8 @@ void BM_EncipheredHelo(benchmark::State& state) {
 }
 BENCHMARK(BM_EncipheredHelo)->Threads(1)->Threads(50)->UseRealTime();
 
-// A settings file with 20 enabled entries per list, none naming the client: the check reads
-// and scans both lists in full, its most common and most expensive outcome.
+// A settings file with 20 enabled entries per list, none naming the client: the check looks
+// the client up in both lists, its most common outcome.
 void WriteAccessLists(const fs::path& file) {
   std::ofstream out(file);
   for (const char* section : {"PellaroWhiteList", "PellaroBlackList"}) {
@@ -208,6 +208,7 @@ void BM_CheckThread(benchmark::State& state) {
   fs::path folder = MakeTempFolder("grevik-access");
   WriteAccessLists(folder / "grevik.ini");
   SetIniFileName((folder / "grevik.ini").string());
+  RefreshAccessLists();
   NullOperatorView view;
   TClients clients(view);
   NullConnection connection("192.168.5.20");

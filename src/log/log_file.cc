@@ -75,10 +75,14 @@ std::string AlternativeName(const std::string& first, int n) {
 
 }  // namespace
 
-std::string BuildLogFileName(const std::string& name, LogPeriods periods, TDateTime now) {
+std::string LogFolderOf(const std::string& name) {
   // A bare name never lands in the working folder.
   std::string folder = FolderPart(name);
-  if (folder.empty() || !CreateFolder(folder)) folder = ProgramFolder();
+  return folder.empty() || !CreateFolder(folder) ? ProgramFolder() : folder;
+}
+
+std::string BuildLogFileName(const std::string& name, LogPeriods periods, TDateTime now) {
+  std::string folder = LogFolderOf(name);
   int year, month, day, hour, minute, second, millisecond;
   DecodeDateTime(now, &year, &month, &day, &hour, &minute, &second, &millisecond);
   if (periods.by_months) folder = MonthFolder(folder, year, month);

@@ -96,6 +96,10 @@ class aTLogFile : public aTLog {
   std::thread writer_;
 };
 
+// The folder in which BuildLogFileName puts the name's files (or their month folders): the
+// name's folder, or the program's folder when the name has none or it cannot be made.
+std::string LogFolderOf(const std::string& name);
+
 // The actual file name for the local time now (the current time when not given): folder
 // checked or created, month folder, day or hour suffix.
 std::string BuildLogFileName(const std::string& name, LogPeriods periods = {},

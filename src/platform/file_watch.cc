@@ -1,5 +1,6 @@
 #include "platform/file_watch.h"
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -41,6 +42,12 @@ void FileWatch::WatchFile(const std::string& path) {
   if (wd < 0) return;
   std::vector<std::string>& paths = file_paths_[wd];
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+}
+
+bool FileWatch::Wait(int timeout_ms) {
+  if (fd_ < 0) return false;
+  pollfd waiting{fd_, POLLIN, 0};
+  return poll(&waiting, 1, timeout_ms) > 0 && (waiting.revents & POLLIN) != 0;
 }
 
 void FileWatch::TakeChanges(std::vector<std::string>* paths, bool* all) {

@@ -21,6 +21,9 @@ class FileWatch {
   // can tell).
   bool Add(const std::string& path);
 
+  // Waits up to timeout_ms for events; true when some are queued.
+  bool Wait(int timeout_ms);
+
   // Drains the events queued since the last call. Gives the paths that may have changed, or
   // sets *all when events were lost and every watched file counts as changed.
   void TakeChanges(std::vector<std::string>* paths, bool* all);

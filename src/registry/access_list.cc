@@ -6,103 +6,111 @@
 #include <vector>
 
 #include "log/log.h"
-#include "platform/ipv4.h"
+#include "platform/file_lines.h"
 #include "protocol/registry_lock.h"
+#include "registry/access_list_index.h"
 #include "registry/client_text.h"
 #include "registry/clients.h"
 #include "support/ansi.h"
-#include "support/ini_cache.h"
+#include "support/ini_parse.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 
 namespace grevik {
+
+struct AccessLists {
+  AccessIndex white;
+  AccessIndex black;
+};
+
 namespace {
 
 constexpr char kWhiteList[] = "PellaroWhiteList";
 constexpr char kBlackList[] = "PellaroBlackList";
 
-// An enabled entry, upper-cased, with its address when it reads as one.
-struct AccessEntry {
-  std::string name;
-  bool is_address = false;
-  IPv4Octets address{};
-};
-using AccessEntries = std::vector<AccessEntry>;
-
-}  // namespace
-
-struct AccessLists {
-  std::shared_ptr<const ParsedIni> source;
-  std::vector<AccessEntry> white;
-  std::vector<AccessEntry> black;
+// One list being read: its index and how many lines its section had, enabled or not.
+struct ListReading {
+  const char* section;
+  AccessIndex* index;
+  size_t lines = 0;
 };
 
-namespace {
-
-AccessEntries EnabledEntries(const ParsedIni* ini, const std::string& section) {
-  AccessEntries entries;
-  if (!ini) return entries;
-  for (const std::string& line : IniSectionOf(*ini, section)) {
-    size_t equals = line.find('=');
-    std::string_view value = equals == std::string::npos
-                                 ? std::string_view()
-                                 : std::string_view(line).substr(equals + 1);
-    if (Trim(value) != "1") continue;
-    AccessEntry entry;
-    entry.name = AnsiUpperCase(Trim(std::string_view(line).substr(0, equals)));
-    entry.is_address = ParseIPv4(entry.name, &entry.address);
-    entries.push_back(std::move(entry));
-  }
-  return entries;
+void AddEntry(std::string_view name, const std::string& value, AccessIndex* index) {
+  if (Trim(value) == "1") index->Add(AnsiUpperCase(Trim(name)));
 }
 
-bool CoveredBy(const IPv4Octets& entry, const IPv4Octets& peer) {
-  for (size_t i = 0; i < entry.size(); ++i) {
-    if (entry[i] != 0 && entry[i] != peer[i]) return false;
-  }
-  return true;
+// Reads the sections of the lists in one pass over the file, by one set of rules.
+void ReadLists(const std::string& file, bool profile_rules, std::vector<ListReading*> lists) {
+  std::vector<IniSectionScan> scans;
+  for (ListReading* list : lists) scans.emplace_back(list->section, profile_rules);
+  std::string_view key;
+  std::string value;
+  ForEachFileLine(file, [&](std::string_view line) {
+    for (size_t i = 0; i < scans.size(); ++i) {
+      if (!scans[i].Entry(line, &key, &value)) continue;
+      ++lists[i]->lines;
+      AddEntry(key, value, lists[i]->index);
+    }
+  });
 }
 
-// Whether an entry names the computer or the peer address, or is an address pattern (octet 0
-// = any) that covers the peer address.
-bool Lists(const AccessEntries& entries, const std::string& peer_ip, const std::string& comp_name) {
-  if (entries.empty()) return false;
-  const std::string peer = AnsiUpperCase(peer_ip);
-  const std::string computer = AnsiUpperCase(comp_name);
-  IPv4Octets peer_octets;
-  const bool peer_parsed = ParseIPv4(peer, &peer_octets);
-  for (const AccessEntry& entry : entries) {
-    if (entry.name == peer || entry.name == computer) return true;
-    if (peer_parsed && entry.is_address && CoveredBy(entry.address, peer_octets)) return true;
+// The sections as ReadIniSection gives them: by the profile rules, or by the whole-file rules
+// when the profile reading of a section has no lines.
+void ReadSections(const std::string& file, const std::vector<ListReading*>& lists) {
+  ReadLists(file, true, lists);
+  std::vector<ListReading*> again;
+  for (ListReading* list : lists) {
+    if (list->lines == 0) again.push_back(list);
   }
-  return false;
+  if (!again.empty()) ReadLists(file, false, again);
+  for (ListReading* list : lists) list->index->Finish();
 }
 
-}  // namespace
-
-std::shared_ptr<const AccessLists> ReadAccessLists() {
-  std::shared_ptr<const ParsedIni> ini = ParsedIniFile(IniFileName());
+std::mutex& InForceLock() {
   static auto* lock = new std::mutex;
-  static auto* compiled = new std::shared_ptr<const AccessLists>;
-  std::lock_guard<std::mutex> hold(*lock);
-  if (!*compiled || (*compiled)->source != ini) {
-    *compiled = std::make_shared<const AccessLists>(AccessLists{
-        ini, EnabledEntries(ini.get(), kWhiteList), EnabledEntries(ini.get(), kBlackList)});
-  }
-  return *compiled;
+  return *lock;
 }
+
+std::shared_ptr<const AccessLists>& InForce() {
+  static auto* lists = new std::shared_ptr<const AccessLists>(std::make_shared<AccessLists>());
+  return *lists;
+}
+
+}  // namespace
 
 bool IsInAccessList(const std::string& section, const std::string& peer_ip,
-                    const std::string& comp_name) {
-  const std::shared_ptr<const ParsedIni> ini = ParsedIniFile(IniFileName());
-  return Lists(EnabledEntries(ini.get(), section), peer_ip, comp_name);
+                    const std::string& comp_name, const std::string& file) {
+  AccessIndex index;
+  ListReading list{section.c_str(), &index};
+  ReadSections(file, {&list});
+  return index.Lists(MakeAccessPeer(peer_ip, comp_name));
+}
+
+std::shared_ptr<const AccessLists> LoadAccessLists(const std::string& file) {
+  auto lists = std::make_shared<AccessLists>();
+  ListReading white{kWhiteList, &lists->white};
+  ListReading black{kBlackList, &lists->black};
+  ReadSections(file, {&white, &black});
+  return lists;
+}
+
+std::shared_ptr<const AccessLists> ReadAccessLists() {
+  std::lock_guard<std::mutex> hold(InForceLock());
+  return InForce();
+}
+
+std::shared_ptr<const AccessLists> RefreshAccessLists() {
+  std::shared_ptr<const AccessLists> fresh = LoadAccessLists(IniFileName());
+  std::lock_guard<std::mutex> hold(InForceLock());
+  InForce().swap(fresh);
+  return fresh;
 }
 
 bool IsAddressBlackListed(const std::string& peer_ip, const std::string& comp_name,
                           const AccessLists& lists) {
   if (lists.black.empty()) return false;
-  if (Lists(lists.white, peer_ip, comp_name)) return false;
-  return Lists(lists.black, peer_ip, comp_name);
+  const AccessPeer peer = MakeAccessPeer(peer_ip, comp_name);
+  return !lists.white.Lists(peer) && lists.black.Lists(peer);
 }
 
 bool IsClientBlackListed(const TClientItem& client, const AccessLists& lists) {

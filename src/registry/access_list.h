@@ -1,4 +1,9 @@
 // The white and black lists of workstations, read from the settings file.
+//
+// The lists are read off the command thread and put in force whole: a check takes the lists
+// in force (one pointer copy) and looks the client up in their indexes, so neither a long list
+// nor an edit of the settings file holds up commands. An edit counts from the first check
+// after the new lists are in force (RefreshAccessLists, run by AccessListWatch on every change).
 #pragma once
 
 #include <memory>
@@ -11,17 +16,25 @@ namespace grevik {
 
 class TClients;
 
-// Whether an enabled entry (value "1") of the section names the computer or the peer
-// address, or is an address pattern (octet 0 = any) that covers the peer address.
+// Whether an enabled entry (value "1") of the file's section names the computer or the peer
+// address, or is an address pattern (octet 0 = any) that covers the peer address. Reads the
+// file now.
 bool IsInAccessList(const std::string& section, const std::string& peer_ip,
-                    const std::string& comp_name);
+                    const std::string& comp_name, const std::string& file);
 
-// Both lists, compiled from one reading of the settings file.
+// Both lists from one reading of a settings file; never changed once made.
 struct AccessLists;
 
-// The lists of the settings file's current reading, so that an edit counts from the next
-// call on; compiled again only when the reading changed. One snapshot serves many checks.
+// Reads both lists of the file (a missing file gives empty lists). Slow for a long list.
+std::shared_ptr<const AccessLists> LoadAccessLists(const std::string& file);
+
+// The lists in force: empty until the first RefreshAccessLists.
 std::shared_ptr<const AccessLists> ReadAccessLists();
+
+// Reads the lists of the settings file (IniFileName) and puts them in force; the next
+// ReadAccessLists gives them. The lists they replace are handed back, so that the caller, not
+// a command, pays for freeing them.
+std::shared_ptr<const AccessLists> RefreshAccessLists();
 
 // A peer address (and computer name, which may be empty) on the black list and not on the
 // white list.

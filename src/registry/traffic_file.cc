@@ -1,6 +1,9 @@
 #include "registry/traffic_file.h"
 
+#include <mutex>
+
 #include "platform/files.h"
+#include "protocol/registry_lock.h"
 #include "registry/traffic_writer.h"
 
 namespace grevik {
@@ -31,6 +34,13 @@ std::list<TrafficFile*>& OpenFiles() {
 }
 
 }  // namespace
+
+std::vector<std::string> OpenTrafficFileNames() {
+  std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+  std::vector<std::string> names;
+  for (const TrafficFile* file : OpenFiles()) names.push_back(file->open_name());
+  return names;
+}
 
 TrafficFile::~TrafficFile() {
   CloseFile();

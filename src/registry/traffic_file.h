@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/append_file.h"
 #include "protocol/traffic_log.h"
@@ -26,6 +27,9 @@ std::string SafeFileNamePart(std::string_view name);
 // "LOGS/" + SafeFileNamePart(comp_name) + the last four digits of id, zero-padded, + ".log".
 std::string TrafficFileName(std::string_view comp_name, int32_t id);
 
+// The traffic files open now; takes RegistryLock itself.
+std::vector<std::string> OpenTrafficFileNames();
+
 // Called under RegistryLock, like every traffic line.
 class TrafficFile : public TrafficSink {
  public:
@@ -38,6 +42,9 @@ class TrafficFile : public TrafficSink {
   // Hands the lines to the writer; opens (or, after a change of CompName, reopens) the file
   // first and creates LOGS when missing. A file that cannot be opened drops the lines.
   void WriteTraffic(std::string_view lines) override;
+
+  // The file's name while it is open.
+  const std::string& open_name() const { return open_name_; }
 
  private:
   bool EnsureOpen();

@@ -111,6 +111,8 @@ void TForm1::FormCreate() {
   TavrinLanguage().TranslateWindow(view_.TranslatableForm());
 
   ReadServerSettings(server_settings);
+  // The lists are in force before the first connection and read again on every edit.
+  access_list_watch_.Start();
   // Traffic lines of all connections reach their files in batches, one write per file.
   TrafficFiles().Start();
   // The maintenance thread runs before the listener opens; its first cycle comes 10 s later.
@@ -122,6 +124,8 @@ void TForm1::FormCreate() {
     DropDepartedChanges(changes_, changes_all_, ReadDepartedLimits(), Now());
     if (AfterMaintenance) AfterMaintenance(clients_.Count());
   };
+  maintenance_->SetLogRetention(ReadLogRetention());
+  timer_thread_.AfterTimer = [this] { maintenance_->TidyLogFiles(); };
   timer_thread_.Start();
 
   LogMessage("TCPHost=" + tcp_host_);
@@ -160,6 +164,7 @@ void TForm1::ReadServerSettings(const std::string& file) {
 void TForm1::FormDestroy() {
   timer_thread_.Terminate();
   timer_thread_.WaitFor();
+  access_list_watch_.Stop();
   listener_.Deactivate();
   http_.Stop();
   // The file keeps the list as the last disconnect left it.

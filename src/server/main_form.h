@@ -22,6 +22,7 @@
 #include "notify/subscribes.h"
 #include "protocol/command_table.h"
 #include "protocol/line_handler.h"
+#include "registry/access_list_watch.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
 #include "registry/registry_commands.h"
@@ -93,6 +94,7 @@ class TForm1 : public ConnectionEvents {
   HttpServer http_;
   std::unique_ptr<MaintenanceCycle> maintenance_;  // made once the SERVER settings are read
   TTimerThread timer_thread_;
+  AccessListWatch access_list_watch_;
   // The paced connection list export's timer; used on its strand only.
   std::unique_ptr<boost::asio::steady_timer> export_timer_;
 

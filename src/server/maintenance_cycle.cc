@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "log/log.h"
+#include "log/log_file.h"
+#include "platform/file_io.h"
 #include "protocol/registry_lock.h"
 #include "registry/connect_list.h"
+#include "registry/traffic_file.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 
@@ -102,6 +105,18 @@ void MaintenanceCycle::UpdateListBoxAll() {
   ForEachClientBackwards(clients_, [&view](int index, TClientItem& client) {
     view.UpdateListBox(index, client, false);
   });
+}
+
+void MaintenanceCycle::TidyLogFiles() {
+  if (log_retention_.Off()) return;
+  LogFileSet files;
+  files.traffic_folder = "LOGS";
+  files.in_use = OpenTrafficFileNames();
+  if (const auto* log = dynamic_cast<const aTLogFile*>(GlobalLog())) {
+    files.log_name = log->ConfiguredName();
+    files.in_use.push_back(log->CurrentFileName());
+  }
+  grevik::TidyLogFiles(files, log_retention_, WallClockNs());
 }
 
 void MaintenanceCycle::CheckAlwaysNeedKeepAlive(TClientItem& client) {

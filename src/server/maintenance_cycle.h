@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "locks/locks.h"
+#include "log/log_retention.h"
 #include "registry/client_item.h"
 #include "registry/clients.h"
 #include "support/date_time.h"
@@ -30,6 +31,12 @@ class MaintenanceCycle {
   // none yet when [AlwaysNeedKeepAlive] "<project>.<module>" is non-zero for one of its modules.
   void CheckAlwaysNeedKeepAlive(TClientItem& client);
 
+  // The bounds TidyLogFiles applies; off until set.
+  void SetLogRetention(LogRetention rules) { log_retention_ = rules; }
+  // Removes the server log's period files and the traffic files beyond the bounds. Call
+  // without RegistryLock: the files are looked at and removed while commands go on.
+  void TidyLogFiles();
+
  private:
   void DropClosedConnections();
   void DropSilentClients();
@@ -40,6 +47,7 @@ class MaintenanceCycle {
   int keep_alive_timeout_;
   bool check_for_graceful_disconnect_;
   Clock clock_;
+  LogRetention log_retention_;
 };
 
 }  // namespace grevik

@@ -16,6 +16,17 @@ void LogCycleError(const std::string& message) {
   LogDebug(SafeFormat("Exception1.Message=%s", message));
 }
 
+template <typename Work>
+void Guarded(const Work& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    LogCycleError(e.what());
+  } catch (...) {
+    LogCycleError("Unknown exception");
+  }
+}
+
 }  // namespace
 
 TTimerThread::TTimerThread(std::chrono::milliseconds period) : period_(period) {}
@@ -48,15 +59,11 @@ bool TTimerThread::Sleep() {
 
 void TTimerThread::Execute() {
   while (Sleep()) {
-    std::lock_guard lock(RegistryLock());
-    if (!OnTimer) continue;
-    try {
-      OnTimer(false);
-    } catch (const std::exception& e) {
-      LogCycleError(e.what());
-    } catch (...) {
-      LogCycleError("Unknown exception");
+    {
+      std::lock_guard lock(RegistryLock());
+      if (OnTimer) Guarded([this] { OnTimer(false); });
     }
+    if (AfterTimer) Guarded(AfterTimer);
   }
 }
 

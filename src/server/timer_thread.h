@@ -23,6 +23,9 @@ class TTimerThread {
 
   // Set before Start; the thread reads it without a lock.
   TimerEvent OnTimer;
+  // Called after each OnTimer with RegistryLock released, for work that must not hold up
+  // commands; errors are logged as OnTimer's. Set before Start.
+  std::function<void()> AfterTimer;
 
   void Start();
   // Asks the thread to stop. A wait in progress ends at once and no further cycle starts; a

@@ -162,6 +162,30 @@ std::string IniWithValue(std::string_view text, std::string_view section, std::s
   return out.insert(insert_at, added);
 }
 
+IniSectionScan::IniSectionScan(std::string_view section, bool profile_rules)
+    : section_(section), profile_rules_(profile_rules) {}
+
+bool IniSectionScan::Entry(std::string_view line, std::string_view* key, std::string* value) {
+  if (first_line_) {
+    first_line_ = false;
+    line.remove_prefix(BomLength(line));
+  }
+  line = TrimView(line);
+  if (line.empty() || line[0] == ';') return false;
+  std::string_view name;
+  if (profile_rules_ ? ProfileHeader(line, &name) : WholeFileHeader(line, &name)) {
+    inside_ = !seen_ && SameName(name, section_);
+    seen_ = seen_ || inside_;
+    return false;
+  }
+  const size_t eq = line.find('=');
+  if (!inside_ || eq == std::string_view::npos) return false;
+  *key = TrimView(line.substr(0, eq));
+  *value = profile_rules_ ? ProfileValue(line.substr(eq + 1))
+                          : std::string(TrimView(line.substr(eq + 1)));
+  return true;
+}
+
 bool ParseIniInteger(std::string_view text, int* out) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     uint32_t value = 0;

@@ -43,6 +43,25 @@ const std::string* FindValue(const IniSections& sections, std::string_view secti
 std::string IniWithValue(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view value);
 
+// The entries of the first section of one name, taken line by line, so that a large file
+// need not be held whole: key and value as ParseProfile (profile rules) or ParseWholeFile
+// would give them.
+class IniSectionScan {
+ public:
+  IniSectionScan(std::string_view section, bool profile_rules);
+
+  // The text's next line without its "\n" (the first one may start with a byte order mark).
+  // True when it is an entry of the section; *key and *value then hold it.
+  bool Entry(std::string_view line, std::string_view* key, std::string* value);
+
+ private:
+  std::string section_;
+  bool profile_rules_;
+  bool first_line_ = true;
+  bool inside_ = false;
+  bool seen_ = false;
+};
+
 // Decimal, or hexadecimal after "0x"/"0X"; false for anything else or beyond 32 bits.
 bool ParseIniInteger(std::string_view text, int* out);
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "protocol/fake_connection.h"
 #include "protocol/lock_probe.h"
+#include "registry/access_list_watch.h"
 #include "registry/client_text.h"
 #include "registry/clients.h"
 #include "registry/registry_env.h"
@@ -16,7 +20,18 @@ namespace {
 
 class AccessListTest : public ::testing::Test {
  protected:
+  // The lists in force belong to the process: leave none behind.
+  ~AccessListTest() override {
+    env_.WriteSettings("");
+    RefreshAccessLists();
+  }
+
+  // Writes the lists and puts them in force.
   void Lists(const std::string& white, const std::string& black) {
+    WriteLists(white, black);
+    RefreshAccessLists();
+  }
+  void WriteLists(const std::string& white, const std::string& black) {
     env_.WriteSettings("[general]\r\nConnectListFile=\r\n[PellaroWhiteList]\r\n" + white +
                        "[PellaroBlackList]\r\n" + black);
   }
@@ -56,11 +71,42 @@ TEST_F(AccessListTest, EntriesMatchNamesAddressesAndPatterns) {
       {"OTHER=1\r\nPC=0\r\n10.0.0.0=1\r\nLAST=0\r\n", "10.9.9.9", "PC", true},
       {"", "10.0.0.1", "PC", false},
   };
-  for (const Case& c : cases) {
-    Lists("", c.entries);
-    EXPECT_EQ(IsInAccessList("PellaroBlackList", c.peer_ip, c.comp_name), c.listed)
-        << c.entries << " / " << c.peer_ip << " / " << c.comp_name;
+  // The same answers from a few entries and from a long list: the cases' entries go in the
+  // middle of entries that hit none of them.
+  std::string before, after;
+  for (int i = 0; i < 20000; ++i) {
+    std::string& half = i % 2 ? after : before;
+    half += "WS-" + std::to_string(i) + "=1\r\n";
+    half += "172." + std::to_string(16 + i % 8) + "." + std::to_string(i / 256 % 256 + 1) + "." +
+            std::to_string(i % 256 + 1) + "=1\r\n";
+    half += "10." + std::to_string(i % 200 + 1) + ".0.0=1\r\n";
   }
+  for (const Case& c : cases) {
+    for (const std::string& entries : {c.entries, before + c.entries + after}) {
+      WriteLists("", entries);
+      EXPECT_EQ(IsInAccessList("PellaroBlackList", c.peer_ip, c.comp_name, env_.Path("grevik.ini")),
+                c.listed)
+          << c.entries << " / " << c.peer_ip << " / " << c.comp_name << " / " << entries.size();
+    }
+  }
+}
+
+// The lists come from the profile reading of a section; only when that has no lines at all
+// does the whole-file reading count.
+TEST_F(AccessListTest, SectionsAreReadAsTheSettingsReaderReadsThem) {
+  const std::string file = env_.Path("grevik.ini");
+  env_.WriteSettings("\xEF\xBB\xBF[pellaroblacklist]\r\nPC=\"1\"\r\n");
+  EXPECT_TRUE(IsInAccessList("PellaroBlackList", "", "PC", file));
+  env_.WriteSettings("[PellaroBlackList] ; note\r\nPC=1\r\n[PellaroBlackList]\r\nLATER=1\r\n");
+  EXPECT_TRUE(IsInAccessList("PellaroBlackList", "", "PC", file));
+  EXPECT_FALSE(IsInAccessList("PellaroBlackList", "", "LATER", file));
+  // "[x]y" opens a section only for the profile reader, which finds no lines below the list's
+  // header; the whole-file reader then reads both lines as the list's.
+  env_.WriteSettings("[PellaroBlackList]\r\n[x]y\r\nPC=\"1\"\r\nOTHER=1\r\n");
+  EXPECT_FALSE(IsInAccessList("PellaroBlackList", "", "PC", file));
+  EXPECT_TRUE(IsInAccessList("PellaroBlackList", "", "OTHER", file));
+  env_.WriteSettings("[PellaroBlackList]\nPC=1");  // no line end at the end
+  EXPECT_TRUE(IsInAccessList("PellaroBlackList", "", "PC", file));
 }
 
 TEST_F(AccessListTest, WhiteListWinsAndMissingListsBlockNobody) {
@@ -80,14 +126,35 @@ TEST_F(AccessListTest, WhiteListWinsAndMissingListsBlockNobody) {
   EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
 }
 
-TEST_F(AccessListTest, EditCountsFromTheNextCheck) {
+// An edit is read off the command thread: the lists in force stay as they were until the new
+// ones replace them, and the first check after that sees the new ones.
+TEST_F(AccessListTest, EditCountsFromTheFirstCheckAfterTheSwap) {
   TClientItem client;
   client.CompName = "PC";
   Lists("", "");
+  const std::shared_ptr<const AccessLists> before = ReadAccessLists();
+  WriteLists("", "PC=1\r\n");
   EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
-  Lists("", "PC=1\r\n");
+  RefreshAccessLists();
   EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
+  // A check that took the lists before the swap keeps them whole.
+  EXPECT_FALSE(IsClientBlackListed(client, *before));
   Lists("", "");
+  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
+}
+
+TEST_F(AccessListTest, WatchPutsAnEditInForce) {
+  Lists("", "");
+  TClientItem client;
+  client.CompName = "PC";
+  AccessListWatch watch;
+  WriteLists("", "PC=1\r\n");
+  watch.Start();  // reads the lists before it returns
+  EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
+  WriteLists("", "");
+  for (int i = 0; i < 500 && IsClientBlackListed(client, *ReadAccessLists()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -71,6 +72,25 @@ TEST(TimerThreadTest, CallsOnTimerRepeatedlyUnderRegistryLock) {
   for (bool need_lock : calls.need_locks()) EXPECT_FALSE(need_lock);
   for (bool held : calls.locks_held()) EXPECT_TRUE(held);
   EXPECT_TRUE(RegistryLockFreeElsewhere());
+}
+
+// File work after a cycle must not hold up commands: it runs with RegistryLock free.
+TEST(TimerThreadTest, CallsAfterTimerAfterEachCycleWithRegistryLockFree) {
+  Calls calls;
+  std::atomic<int> cycles{0};
+  TTimerThread thread(milliseconds(10));
+  thread.OnTimer = [&](bool) { ++cycles; };
+  thread.AfterTimer = [&] {
+    calls.Add(cycles.load() == static_cast<int>(calls.need_locks().size()) + 1,
+              !RegistryLockFreeElsewhere());
+  };
+  thread.Start();
+  calls.Wait(3);
+  thread.Terminate();
+  thread.WaitFor();
+
+  for (bool after_its_cycle : calls.need_locks()) EXPECT_TRUE(after_its_cycle);
+  for (bool held : calls.locks_held()) EXPECT_FALSE(held);
 }
 
 TEST(TimerThreadTest, LogsAnErrorOfOnTimerAndGoesOn) {

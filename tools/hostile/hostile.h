@@ -143,6 +143,7 @@ struct Scenario {
 
 std::vector<Scenario> Attacks(const Options& options);
 std::vector<Scenario> Checks(const Options& options);
+std::vector<Scenario> AccessListAttacks(const Options& options);
 
 // "&RID=1&TIME=..." for plain request lines.
 std::string PlainStamp();
