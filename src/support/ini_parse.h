@@ -43,6 +43,9 @@ const std::string* FindValue(const IniSections& sections, std::string_view secti
 std::string IniWithValue(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view value);
 
+// Section and key names compare without ASCII case.
+bool SameIniName(std::string_view a, std::string_view b);
+
 // Decimal, or hexadecimal after "0x"/"0X"; false for anything else or beyond 32 bits.
 bool ParseIniInteger(std::string_view text, int* out);
 
