@@ -141,11 +141,14 @@ void AddValueWarnings(const Reading& reading, std::vector<std::string>* warnings
     for (const KnownKey& key : section.keys) {
       const std::string* value = FindSetting(source, section.name, key.key);
       if (!value) continue;
-      if (std::string fault = ValueFault(key.kind, *value); !fault.empty()) {
-        warnings->push_back(SafeFormat("%s: [%s] %s=%s: %s; %s applies", source.file, section.name,
-                                       key.key, *value, fault,
-                                       key.def.empty() ? "an empty value" : key.def));
-      }
+      const std::string fault = ValueFault(key.kind, *value);
+      if (fault.empty()) continue;
+      const std::string outcome = fault != kNotANumber && !key.if_unusable.empty()
+                                      ? std::string(key.if_unusable)
+                                  : key.def.empty() ? "an empty value applies"
+                                                    : SafeFormat("%s applies", key.def);
+      warnings->push_back(SafeFormat("%s: [%s] %s=%s: %s; %s", source.file, section.name, key.key,
+                                     *value, fault, outcome));
     }
     if (!section.keys.empty()) continue;
     for (const auto& [name, value] : Entries(source, section.name)) {

@@ -409,9 +409,8 @@ TEST(ProcessEntryServiceTest, HelpAndVersionStartNothing) {
     std::filesystem::remove(server.Path("stdout.txt"));
   }
   EXPECT_EQ(server.Run({"--version", "-INSTALL"}), 0);
-  EXPECT_TRUE(
-      Contains(server.FileText("stdout.txt"),
-               "\nGrevik " + VersionText(FileProductVersion(server.Path("grevik"))) + "\n"));
+  EXPECT_EQ(server.FileText("stdout.txt"),
+            "Grevik " + VersionText(FileProductVersion(server.Path("grevik"))) + "\n");
   EXPECT_FALSE(std::filesystem::exists(server.Path("boot.log")));
   EXPECT_FALSE(std::filesystem::exists(server.Path("units/GrevikService.service")));
 }

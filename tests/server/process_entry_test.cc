@@ -62,6 +62,32 @@ TEST(ProcessEntryTest, SecondInstanceEndsWithExitCode999) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
+// Sets environment variables for one scope (the launched server inherits them).
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (auto [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name, value, 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (auto& [name, old] : saved_) {
+      if (old) {
+        setenv(name.c_str(), old->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A window that refuses to close while clients are registered must not keep the
+// administrator's stop from ending the program.
 TEST(ProcessEntryTest, WithTheWindowSigtermEndsTheRunWhileAClientIsRegistered) {
   ServerProcess server;
   ASSERT_TRUE(server.Start({"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen"}));

@@ -102,7 +102,7 @@ TEST_F(SettingsCheckTest, CheckListsEveryKeyAndFlagsWhatWillNotWork) {
                                   "DESK-1=1\r\n[Localization]\r\nCurrentLanguage=russian\r\n"
                                   "[general]\r\nMutexName=Local\r\n");
   SettingsReport report = CheckSettings(files_, folder_.Path());
-  for (const std::string line :
+  for (const std::string& line :
        {"Settings: " + ini() + ", every section\n", std::string("[SERVER] read at start\n"),
         "TCPPort=" + std::to_string(busy) + "  (file)\n",
         std::string("KeepAliveTimeOut=0  (default)\n"),
