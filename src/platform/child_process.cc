@@ -25,6 +25,8 @@ std::vector<char*> ArgumentPointers(const std::vector<std::string>& argv) {
 
 // posix_spawnp reports a program that cannot be executed as its own error, so a missing
 // program is told from one that ran and failed.
+// The program leads a process group of its own, so that a kill at the time limit also reaches
+// what it started (a shell's sleep would otherwise hold the output open).
 int Spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions,
           pid_t* pid, std::string* error) {
   if (argv.empty()) {
@@ -32,7 +34,12 @@ int Spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t
     return -1;
   }
   std::vector<char*> pointers = ArgumentPointers(argv);
-  int code = posix_spawnp(pid, argv[0].c_str(), actions, nullptr, pointers.data(), environ);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  int code = posix_spawnp(pid, argv[0].c_str(), actions, &attributes, pointers.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (code != 0) {
     *error = "can't run " + argv[0] + ": " + std::strerror(code);
     return -1;
@@ -42,6 +49,13 @@ int Spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t
 
 int ExitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Appends data and keeps the last kKeptOutputBytes; trims seldom, so that a flood of output
+// costs no more than a copy of the kept bytes now and then.
+void KeepTail(std::string* out, const char* data, size_t size) {
+  out->append(data, size);
+  if (out->size() > 4 * kKeptOutputBytes) out->erase(0, out->size() - kKeptOutputBytes);
 }
 
 // Reads the pipe until it closes or the deadline passes; false at the deadline.
@@ -58,7 +72,7 @@ bool ReadUntilClosed(int fd, std::chrono::steady_clock::time_point deadline, std
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return true;
-    out->append(buffer, static_cast<size_t>(n));
+    KeepTail(out, buffer, static_cast<size_t>(n));
   }
 }
 
@@ -88,6 +102,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::mill
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool closed = ReadUntilClosed(pipe_fds[0], deadline, &result.output);
   close(pipe_fds[0]);
+  if (result.output.size() > kKeptOutputBytes) {
+    result.output.erase(0, result.output.size() - kKeptOutputBytes);
+  }
   int status = 0;
   // The output closes when the program ends (or hands it to a child of its own); the wait
   // still keeps to the deadline.
@@ -97,7 +114,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::mill
     usleep(10000);
   }
   if (done != pid) {
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     waitpid(pid, &status, 0);
     result.error = argv[0] + " did not end within " + std::to_string(timeout.count()) + " ms";
     return result;
@@ -105,14 +122,6 @@ CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::mill
   result.exit_code = ExitCodeOf(status);
   if (result.exit_code < 0) result.error = argv[0] + " was ended by a signal";
   return result;
-}
-
-int RunHiddenCommand(const std::vector<std::string>& argv, std::string* error) {
-  pid_t pid = -1;
-  if (Spawn(argv, nullptr, &pid, error) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, WNOHANG) == pid) return ExitCodeOf(status);
-  return kStillActive;
 }
 
 }  // namespace grevik

@@ -3,29 +3,27 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace grevik {
 
-// RunHiddenCommand's answer for a program that still runs when it is looked at.
-inline constexpr int kStillActive = 259;
+// Of a program's output only this many last bytes are kept: enough for its error message,
+// however much it writes.
+inline constexpr size_t kKeptOutputBytes = 4096;
 
 struct CommandResult {
   // The program's exit code; -1 when it could not be started, ended by a signal or was killed
   // at the time limit (error then says which).
   int exit_code = -1;
-  // What it wrote to its standard output and error, in order.
+  // The last kKeptOutputBytes of what it wrote to its standard output and error, in order.
   std::string output;
   std::string error;
 };
 
-// Runs argv and waits for its end, up to timeout; then it is killed.
+// Runs argv and waits for its end, up to timeout; then it is killed with the programs it
+// started itself.
 CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
-
-// Starts argv without waiting for it: -1 when it cannot be started (*error says why), its exit
-// code when it has ended already, otherwise kStillActive. Its output goes where the server's
-// goes.
-int RunHiddenCommand(const std::vector<std::string>& argv, std::string* error);
 
 }  // namespace grevik

@@ -1,6 +1,7 @@
 // File-system questions and the few file operations the core needs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace grevik {
@@ -13,6 +14,14 @@ bool CreateFolder(const std::string& path);
 
 // Whole file into a string; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out);
+
+// Whole file into a string when it is a regular file of at most max_size bytes; otherwise
+// false with the reason in *error. Never blocks on a FIFO or reads a device without end.
+bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
+                     std::string* error);
+
+// Whether anything exists at the path (a dangling link too).
+bool PathExists(const std::string& path);
 
 // Creates the file, which must not exist yet, with data (mode 0644). On failure nothing is
 // left behind and *error holds the system's reason.

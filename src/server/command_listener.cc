@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "log/log.h"
+#include "server/bind_probe.h"
 #include "support/comma_text.h"
 #include "support/safe_format.h"
 
@@ -16,11 +17,24 @@ using boost::asio::ip::tcp;
 
 constexpr char kServerOutputTooLarge[] = "Max unsent reply size of the server exceeded.";
 
-std::string BindErrorText(const boost::system::error_code& error) {
-  if (error == boost::asio::error::address_in_use) {
-    return "Could not bind socket. Address and port are already in use.";
+// The reason and the binding that could not be opened, for the administrator to find it.
+std::string BindErrorText(const boost::system::error_code& error,
+                          const std::vector<tcp::endpoint>& endpoints) {
+  std::string where;
+  for (const tcp::endpoint& endpoint : endpoints) {
+    if (!BindFault(endpoint).empty()) {
+      where = EndpointText(endpoint);
+      break;
+    }
   }
-  return error.message();
+  // Free again by now: name them all.
+  for (size_t i = 0; where.empty() && i < endpoints.size(); ++i) {
+    where += (i ? ", " : "") + EndpointText(endpoints[i]);
+  }
+  const std::string reason = error == boost::asio::error::address_in_use
+                                 ? "Could not bind socket. Address and port are already in use."
+                                 : error.message();
+  return reason + " (" + where + ")";
 }
 
 }  // namespace
@@ -62,7 +76,7 @@ void CommandListener::Activate() {
   try {
     accept_.Open(endpoints);
   } catch (const boost::system::system_error& e) {
-    throw std::runtime_error(BindErrorText(e.code()));
+    throw std::runtime_error(BindErrorText(e.code(), endpoints));
   }
 }
 

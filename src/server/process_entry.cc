@@ -24,6 +24,7 @@
 #include "service/service_notify.h"
 #include "service/service_settings.h"
 #include "service/start_mode.h"
+#include "service/terminal.h"
 #include "support/date_time.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
@@ -65,9 +66,10 @@ bool HasDisplay() {
   return EnvironmentHas("DISPLAY") || EnvironmentHas("WAYLAND_DISPLAY");
 }
 
-// --help and --version answer without starting anything; false when neither is given.
-bool AnswerInformationOption(const char* program) {
-  if (HasOption("--help")) {
+// --help, --version and --check answer without starting a server; false when none is given.
+bool AnswerInformationOption(const std::string& program, int* exit_code) {
+  *exit_code = 0;
+  if (WantsHelp()) {
     std::fputs(HelpText(program).c_str(), stdout);
     return true;
   }
@@ -75,24 +77,32 @@ bool AnswerInformationOption(const char* program) {
     std::printf("Grevik %s\n", VersionText(ProgramVersion()).c_str());
     return true;
   }
+  if (HasOption("--check")) {
+    SetIniFileName(DefaultIniFileName());
+    *exit_code = RunSettingsCheck(program);
+    return true;
+  }
   return false;
 }
 
 // FormCreate of a desktop run, then what the administrator at the terminal is told and the
-// language file the command line may ask for.
-void StartForeground(ServerRun& run) {
-  PrintStartBanner(run.form(), run.Create());
+// language file the command line may ask for. Returns FormCreate's error.
+std::string StartForeground(ServerRun& run, bool runs_on) {
+  const std::string error = run.Create();
+  PrintStartBanner(run.form(), error, runs_on);
   SaveLanguageWhenAsked(CommandLine());
+  return error;
 }
 
-// Serves in the foreground until SIGINT or SIGTERM.
+// Serves in the foreground until SIGINT or SIGTERM. Without the command listener there is
+// nobody to tell but the exit code: the run ends at once.
 int RunWindowless() {
   NullOperatorView view;
   ServerRun run(view);
-  StartForeground(run);
-  run.WaitForStop();
+  const bool listening = StartForeground(run, false).empty();
+  if (listening) run.WaitForStop();
   run.Destroy();
-  return 0;
+  return listening ? 0 : kExitFailed;
 }
 
 // The window's event loop on this thread until the operator closes the program or a signal
@@ -102,7 +112,7 @@ bool RunWithWindow(int argc, char** argv) {
   DesktopWindow window(argc, argv);
   if (!window.Opened()) return false;
   ServerRun run(window.view());
-  StartForeground(run);
+  StartForeground(run, true);
   std::thread stopper([&] {
     run.WaitForStop();
     window.Quit();
@@ -128,9 +138,9 @@ int RunDesktop(int argc, char** argv) {
   return RunWindowless();
 }
 
-// Started by systemd: ready only once the command listener is active (a start that cannot
-// bind stays unready, and systemd counts it as failed), a status line after each maintenance
-// cycle, and the orderly stop on SIGTERM.
+// Started by systemd: ready only once the command listener is active, a status line after
+// each maintenance cycle, and the orderly stop on SIGTERM. A start that cannot bind ends at
+// once with a failure, so that systemd sees it and Restart=on-failure tries again.
 int RunService() {
   TAppTavrinService service = BeginServiceApplication();
   // Known once FormCreate is done; the maintenance thread may be running by then.
@@ -150,13 +160,17 @@ int RunService() {
     listeners = opened;
   }
   LogNote("After SvcMgr.Application.CreateForm ");
-  if (error.empty()) {
-    service.OnStart();
-    NotifyStatus(StatusText(opened, 0));
-  } else {
-    PrintError("Command listener not opened: " + error);
-    NotifyStatus("Command listener not opened: " + error);
+  if (!error.empty()) {
+    PrintError(CommandListenerError(error));
+    NotifyStatus(CommandListenerError(error));
+    run.Destroy();
+    return kExitFailed;
   }
+  if (std::string http_error = HttpListenerError(run.form()); !http_error.empty()) {
+    PrintError(http_error);
+  }
+  service.OnStart();
+  NotifyStatus(StatusText(opened, 0));
   run.WaitForStop();
   service.OnStop();
   run.Destroy();
@@ -177,7 +191,9 @@ int RunStartMode(int argc, char** argv) {
 
 int ProcessMain(int argc, char** argv) {
   SetCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
-  if (AnswerInformationOption(argc > 0 ? argv[0] : "grevik")) return 0;
+  const std::string program = argc > 0 ? argv[0] : "grevik";
+  PrintArgumentWarnings(program);
+  if (int exit_code = 0; AnswerInformationOption(program, &exit_code)) return exit_code;
   SetIniFileName(DefaultIniFileName());
   RaiseOpenFileLimit();
   IgnoreFileSizeSignal();
@@ -185,6 +201,7 @@ int ProcessMain(int argc, char** argv) {
   OpenServerLog();
   LogInfo(SafeFormat("Ininame=%s", IniFileName()));
   LogInfo(SafeFormat("IniFileName=%s", IniFileName()));
+  WarnAtStart(program);
 
   int exit_code = kExitFailed;
   try {

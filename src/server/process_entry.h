@@ -6,8 +6,9 @@
 
 namespace grevik {
 
-// Runs the process; returns its exit code: 0, 1 when a service command failed (the guard
-// ends a second server with 999 itself).
+// Runs the process; returns its exit code: 0, 1 when a service command or --check failed or
+// a service or windowless run could not open its command listener (the guard ends a second
+// server with 999 itself).
 int ProcessMain(int argc, char** argv);
 
 }  // namespace grevik

@@ -1,5 +1,6 @@
-// What the administrator is told about a running server: the start banner of a foreground
-// run without a window, and the service's status line for "systemctl status".
+// What the administrator is told about a start: the warnings of the command line and the
+// settings, the banner of a foreground run, a listener that could not be opened, and the
+// service's status line for "systemctl status".
 #pragma once
 
 #include <string>
@@ -15,12 +16,24 @@ std::string ListenersText(const TForm1& form);
 // "<listeners>; <n> clients"
 std::string StatusText(const std::string& listeners, int clients);
 
-// To standard output: the version, the settings file in use, the log file, each listener's
-// address and port, and that the server is ready. A listener that could not be opened goes
-// to standard error with its reason (create_error: FormCreate's, empty when it succeeded).
-void PrintStartBanner(const TForm1& form, const std::string& create_error);
+// Each unknown argument, on standard error. Done before anything else.
+void PrintArgumentWarnings(const std::string& program);
+// The same warnings in the log, once it is open, and the settings' warnings (a file missing,
+// a value not usable) on standard error and in the log.
+void WarnAtStart(const std::string& program);
 
-// Standard error, flushed at once (the journal of a service).
-void PrintError(const std::string& text);
+// To standard output: the version, each settings file read and what for, the log file, each
+// listener's address and port, and that the server is ready. A listener that could not be
+// opened goes to standard error with its address and reason (create_error: FormCreate's,
+// empty when it succeeded); runs_on tells whether the process serves on without it.
+void PrintStartBanner(const TForm1& form, const std::string& create_error, bool runs_on);
+
+// A listener that could not be opened, with its address; empty when both are open.
+std::string CommandListenerError(const std::string& create_error);
+std::string HttpListenerError(const TForm1& form);
+
+// grevik --check: the listing on standard output, each problem on standard error. Returns the
+// exit code: 0 without problems, 1 with.
+int RunSettingsCheck(const std::string& program);
 
 }  // namespace grevik

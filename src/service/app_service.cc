@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "service/service_control.h"
 #include "service/service_notify.h"
+#include "service/terminal.h"
 #include "service/unit_file.h"
 #include "service/unit_layout.h"
 #include "support/safe_format.h"
@@ -55,8 +56,13 @@ std::string TAppTavrinService::Install(const std::string& program_file) {
 
 void TAppTavrinService::AfterInstall() {
   if (settings_.StartAfterInstall <= 0) return;
-  const bool started = NetStartService(settings_.ServiceName);
-  LogInfo(SafeFormat("%s is %srunning", settings_.ServiceName, started ? "" : "not "));
+  const std::string error = NetStartService(settings_.ServiceName);
+  LogInfo(SafeFormat("%s is %srunning", settings_.ServiceName, error.empty() ? "" : "not "));
+  // The service is installed all the same; the failed start is told, not undone.
+  if (!error.empty()) {
+    LogError(error);
+    PrintError(SafeFormat("Service \"%s\" not started: %s", settings_.ServiceName, error));
+  }
 }
 
 std::string TAppTavrinService::Uninstall() {

@@ -11,12 +11,37 @@ std::vector<std::string>& Arguments() {
   return args;
 }
 
+constexpr std::string_view kSwitchPrefixes = "-/\\";
+constexpr std::string_view kSwitches[] = {"INSTALL", "UNINSTALL", "START",
+                                          "STOP",    "DESKTOP",   "SILENT"};
+constexpr std::string_view kHelpOptions[] = {"--help", "-h", "-?"};
+constexpr std::string_view kOptions[] = {"--help", "-h", "-?", "--version", "--check"};
+
+bool IsSwitch(std::string_view arg, std::string_view word, std::string_view prefixes) {
+  return arg.size() >= 2 && prefixes.find(arg[0]) != std::string_view::npos &&
+         AnsiSameText(arg.substr(1), word);
+}
+
 bool FindSwitch(std::string_view word, std::string_view prefixes) {
   for (const std::string& arg : Arguments()) {
-    if (arg.size() < 2 || prefixes.find(arg[0]) == std::string_view::npos) continue;
-    if (AnsiSameText(std::string_view(arg).substr(1), word)) return true;
+    if (IsSwitch(arg, word, prefixes)) return true;
   }
   return false;
+}
+
+// The language switch takes any one leading character.
+bool IsSaveLanguage(std::string_view arg) {
+  return arg.size() >= 2 && AnsiSameText(arg.substr(1), "SAVELANGUAGE");
+}
+
+bool IsKnown(std::string_view arg) {
+  for (std::string_view word : kSwitches) {
+    if (IsSwitch(arg, word, kSwitchPrefixes)) return true;
+  }
+  for (std::string_view option : kOptions) {
+    if (arg == option) return true;
+  }
+  return IsSaveLanguage(arg);
 }
 
 }  // namespace
@@ -30,7 +55,7 @@ const std::vector<std::string>& CommandLine() {
 }
 
 bool FindCmdLineSwitch(std::string_view word) {
-  return FindSwitch(word, "-/\\");
+  return FindSwitch(word, kSwitchPrefixes);
 }
 
 bool FindServiceAppSwitch(std::string_view word) {
@@ -42,6 +67,21 @@ bool HasOption(std::string_view option) {
     if (arg == option) return true;
   }
   return false;
+}
+
+bool WantsHelp() {
+  for (std::string_view option : kHelpOptions) {
+    if (HasOption(option)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> UnknownArguments() {
+  std::vector<std::string> unknown;
+  for (const std::string& arg : Arguments()) {
+    if (!IsKnown(arg)) unknown.push_back(arg);
+  }
+  return unknown;
 }
 
 std::string HelpText(const std::string& program) {
@@ -61,14 +101,20 @@ Switches: "-", "/" or "\" and the word, in any letter case, anywhere on the comm
   -DESKTOP       run in the foreground although the service is installed
   -SILENT        with -INSTALL or -UNINSTALL: print no outcome
   -SAVELANGUAGE  foreground run: write the current language's texts to its language file
-  --help         print this text and end
+  --help, -h, -? print this text and end
   --version      print the version and end
+  --check        read the settings as a start would, list every key with its value and
+                 where it came from, flag unknown keys, unusable values, missing files and
+                 ports in use; exit code 0 when all is well, 1 otherwise
+Other arguments change nothing; each is warned about on standard error.
 
 Stop a foreground run with Ctrl-C or SIGTERM; SIGHUP is ignored.
 
 Environment:
   GREVIK_UNIT_DIR   folder of the unit file (default /etc/systemd/system)
   GREVIK_SYSTEMCTL  program that controls the service (default systemctl)
+  GREVIK_SYSTEMCTL_TIMEOUT
+                    seconds that -START, -STOP and -INSTALL wait for it (default 120)
   GREVIK_LOCK_DIR   folder of the single-instance lock file (default /run/lock, else /tmp)
   INVOCATION_ID     set by systemd: with the unit installed, the process is the service
   NOTIFY_SOCKET     set by systemd: where the service reports ready, status and stopping

@@ -1,6 +1,7 @@
 // The program's command line: the switches INSTALL, UNINSTALL, START, STOP, DESKTOP and
 // SILENT, each an argument of one prefix character and the word in any letter case, anywhere
-// among the arguments; and the texts of --help.
+// among the arguments; SAVELANGUAGE after any one character; the options --help (-h, -?),
+// --version and --check; and the texts of --help.
 #pragma once
 
 #include <string>
@@ -19,8 +20,14 @@ bool FindCmdLineSwitch(std::string_view word);
 // leads to the service way but installs nothing.
 bool FindServiceAppSwitch(std::string_view word);
 
-// Whether an argument is exactly this option (--help, --version).
+// Whether an argument is exactly this option (--help, --version, --check).
 bool HasOption(std::string_view option);
+// --help, -h or -?.
+bool WantsHelp();
+
+// The arguments that are neither a switch nor an option of this program, in order. They
+// change nothing; a start warns about each.
+std::vector<std::string> UnknownArguments();
 
 // What --help prints: the switches and the environment variables.
 std::string HelpText(const std::string& program);

@@ -1,11 +1,10 @@
 #include "service/service_application.h"
 
-#include <cstdio>
-
 #include "log/log.h"
 #include "platform/program_file.h"
 #include "service/command_line.h"
 #include "service/service_control.h"
+#include "service/terminal.h"
 #include "service/unit_file.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
@@ -16,21 +15,18 @@ namespace {
 
 constexpr int kExitFailed = 1;
 
-void PrintLine(std::FILE* out, const std::string& text) {
-  std::fprintf(out, "%s\n", text.c_str());
-  std::fflush(out);
-}
-
-// START or STOP: the launch is not waited for; systemctl reports its own failures.
-int ControlService(const char* word, const std::string& name,
-                   bool (*control)(const std::string&, std::string*)) {
+// START or STOP, waited for: the outcome is printed, logged and the exit code.
+int ControlService(const char* word, const char* done, const std::string& name,
+                   std::string (*control)(const std::string&)) {
   LogNote(SafeFormat("Service \"%s\" %s ", name, word));
-  std::string error;
-  const bool result = control(name, &error);
-  LogNote(SafeFormat("Service \"%s\" %s=%s ", name, word, BoolText(result)));
-  if (error.empty()) return 0;
+  const std::string error = control(name);
+  LogNote(SafeFormat("Service \"%s\" %s=%s ", name, word, BoolText(error.empty())));
+  if (error.empty()) {
+    PrintOutput(SafeFormat("Service \"%s\" %s", name, done));
+    return 0;
+  }
   LogError(error);
-  PrintLine(stderr, SafeFormat("Service \"%s\": %s", name, error));
+  PrintError(SafeFormat("Service \"%s\" not %s: %s", name, done, error));
   return kExitFailed;
 }
 
@@ -39,11 +35,12 @@ int NotInstalled(const std::string& name) {
       SafeFormat("Service \"%s\" is not installed (no %s): nothing to %s", name, UnitFilePath(name),
                  FindCmdLineSwitch("START") ? "start" : "stop");
   LogNote(text);
-  PrintLine(stderr, text);
+  PrintError(text);
   return kExitFailed;
 }
 
-// The message box of the install step: the outcome on standard output unless SILENT.
+// The message box of the install step: unless SILENT, success on standard output and
+// failure on standard error.
 int TellOutcome(const std::string& error, const char* success, const char* failure,
                 const std::string& display_name) {
   const std::string text = error.empty() ? success : SafeFormat(failure, display_name, error);
@@ -52,7 +49,7 @@ int TellOutcome(const std::string& error, const char* success, const char* failu
   } else {
     LogError(text);
   }
-  if (!FindServiceAppSwitch("SILENT")) PrintLine(stdout, text);
+  if (!FindServiceAppSwitch("SILENT")) (error.empty() ? PrintOutput : PrintError)(text);
   return error.empty() ? 0 : kExitFailed;
 }
 
@@ -69,7 +66,7 @@ int NoServiceManager(const std::string& name) {
                 "Not started by systemd and nothing to do: installing takes -INSTALL or "
                 "/INSTALL");
   LogError(text);
-  PrintLine(stderr, text);
+  PrintError(text);
   return kExitFailed;
 }
 
@@ -84,9 +81,9 @@ TAppTavrinService BeginServiceApplication() {
 int RunServiceCommand(StartMode mode, const std::string& service_name) {
   switch (mode) {
     case StartMode::kStartService:
-      return ControlService("START", service_name, NetStartService);
+      return ControlService("START", "started", service_name, NetStartService);
     case StartMode::kStopService:
-      return ControlService("STOP", service_name, NetStopService);
+      return ControlService("STOP", "stopped", service_name, NetStopService);
     case StartMode::kServiceNotInstalled:
       return NotInstalled(service_name);
     default:

@@ -1,5 +1,7 @@
 #include "service/service_control.h"
 
+#include <charconv>
+
 #include "platform/child_process.h"
 #include "platform/program_file.h"
 #include "support/ansi.h"
@@ -9,21 +11,20 @@ namespace grevik {
 
 namespace {
 
-constexpr auto kSystemctlTimeout = std::chrono::seconds(60);
-// Exit codes up to this one tell that the command ended (the rule of the platform it came from).
-constexpr int kLastEndedCode = 32;
+constexpr std::chrono::seconds kDefaultTimeout{120};
 
-bool LaunchSystemctl(const char* verb, const std::string& name, std::string* launch_error) {
-  std::string error;
-  const int code = RunHiddenCommand({SystemctlProgram(), verb, name}, &error);
-  if (launch_error) *launch_error = error;
-  return code > kLastEndedCode;
-}
-
-std::string LastLine(const std::string& output) {
-  std::string trimmed = Trim(output);
-  size_t line_end = trimmed.find_last_of('\n');
-  return line_end == std::string::npos ? trimmed : Trim(trimmed.substr(line_end + 1));
+// The output's lines, trimmed and joined by blanks: one line for the log and the terminal.
+std::string OneLine(const std::string& output) {
+  std::string text;
+  size_t begin = 0;
+  while (begin < output.size()) {
+    size_t end = output.find('\n', begin);
+    if (end == std::string::npos) end = output.size();
+    std::string line = Trim(std::string_view(output).substr(begin, end - begin));
+    if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+    begin = end + 1;
+  }
+  return text;
 }
 
 }  // namespace
@@ -33,26 +34,36 @@ std::string SystemctlProgram() {
   return program.empty() ? "systemctl" : program;
 }
 
-bool NetStartService(const std::string& name, std::string* launch_error) {
-  return LaunchSystemctl("start", name, launch_error);
+std::chrono::milliseconds SystemctlTimeout() {
+  const std::string text = EnvironmentValue("GREVIK_SYSTEMCTL_TIMEOUT");
+  int seconds = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || seconds <= 0) {
+    return kDefaultTimeout;
+  }
+  return std::chrono::seconds(seconds);
 }
 
-bool NetStopService(const std::string& name, std::string* launch_error) {
-  return LaunchSystemctl("stop", name, launch_error);
+std::string NetStartService(const std::string& name) {
+  return RunSystemctl({"start", name});
+}
+
+std::string NetStopService(const std::string& name) {
+  return RunSystemctl({"stop", name});
 }
 
 std::string RunSystemctl(const std::vector<std::string>& args) {
   std::vector<std::string> argv{SystemctlProgram()};
   argv.insert(argv.end(), args.begin(), args.end());
-  CommandResult result = RunCommand(argv, kSystemctlTimeout);
+  CommandResult result = RunCommand(argv, SystemctlTimeout());
   if (result.exit_code == 0) return {};
   std::string command = "systemctl";
   for (const std::string& arg : args) command += " " + arg;
   std::string reason = result.exit_code > 0
                            ? SafeFormat("%s ended with exit code %d", command, result.exit_code)
                            : command + ": " + result.error;
-  std::string last_line = LastLine(result.output);
-  return last_line.empty() ? reason : reason + ": " + last_line;
+  std::string output = OneLine(result.output);
+  return output.empty() ? reason : reason + ": " + output;
 }
 
 }  // namespace grevik

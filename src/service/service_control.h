@@ -1,7 +1,8 @@
 // systemctl, the service manager's command: $GREVIK_SYSTEMCTL, else "systemctl" found through
-// PATH.
+// PATH. Every run is waited for, up to SystemctlTimeout.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,16 +10,18 @@ namespace grevik {
 
 std::string SystemctlProgram();
 
-// Launches "systemctl start <name>" without waiting for it. True when it was launched and had
-// not ended with an exit code of 32 or less when looked at (a quick success counts as false
-// too); the answer only feeds the log. *launch_error, when given, says why it could not be
-// launched, and stays empty when it was.
-bool NetStartService(const std::string& name, std::string* launch_error = nullptr);
-// The same with "systemctl stop <name>".
-bool NetStopService(const std::string& name, std::string* launch_error = nullptr);
+// $GREVIK_SYSTEMCTL_TIMEOUT seconds, else 120: longer than systemd's own start timeout
+// (90 s), so that systemctl tells the outcome of a slow start itself.
+std::chrono::milliseconds SystemctlTimeout();
 
-// Runs systemctl with args and waits for it (a minute at most). Empty when it ended with
-// exit code 0; otherwise the reason, with the last line it wrote.
+// "systemctl start <name>": it returns once the service (Type=notify) is ready or has failed.
+// Empty when it succeeded, otherwise the reason.
+std::string NetStartService(const std::string& name);
+// The same with "systemctl stop <name>".
+std::string NetStopService(const std::string& name);
+
+// Runs systemctl with args. Empty when it ended with exit code 0; otherwise the reason, with
+// what it wrote (its last few kB) on one line.
 std::string RunSystemctl(const std::vector<std::string>& args);
 
 }  // namespace grevik

@@ -66,7 +66,7 @@ void TakeWatchedChanges() {
 
 }  // namespace
 
-std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path) {
+std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path, std::string* error) {
   bool watched = false;
   unsigned long long changes_seen = 0;
   {
@@ -80,7 +80,10 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path) {
   }
   long long now = WallClockNs();  // before the stat, so a later write cannot count as settled
   FileChangeStamp stamp;
-  if (!ReadFileChangeStamp(path, &stamp)) return nullptr;
+  if (!ReadFileChangeStamp(path, &stamp)) {
+    if (error) *error = PathExists(path) ? "can't be examined" : "not found";
+    return nullptr;
+  }
   CachedIni known;
   {
     std::lock_guard<std::mutex> hold(CacheLock());
@@ -92,7 +95,11 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path) {
   }
   CachedIni fresh;
   fresh.watched = watched;
-  if (!ReadWholeFile(path, &fresh.text)) return nullptr;
+  std::string read_error;
+  if (!ReadRegularFile(path, kMaxSettingsFileBytes, &fresh.text, &read_error)) {
+    if (error) *error = read_error;
+    return nullptr;
+  }
   fresh.stamp = stamp;
   // A watched file reports every later edit; another one only through its stamp.
   fresh.settled = watched || now - std::max(stamp.mtime_ns, stamp.ctime_ns) > kSettleNs;

@@ -4,6 +4,7 @@
 // from the very next read.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,9 +17,14 @@ struct ParsedIni {
   IniSections whole_file;
 };
 
-// The file's two readings as it is now; nullptr when it is missing or cannot be read.
+// The largest settings file that is read: room for access lists of a million entries.
+inline constexpr size_t kMaxSettingsFileBytes = size_t{128} << 20;
+
+// The file's two readings as it is now; nullptr when it is missing or cannot be read (only a
+// regular file of at most kMaxSettingsFileBytes is), with the reason in *error when given.
 // Thread-safe; the result stays valid while it is held.
-std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path);
+std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path,
+                                               std::string* error = nullptr);
 
 // Drops the file's readings (this process has just written it).
 void ForgetIniFile(const std::string& path);

@@ -16,16 +16,6 @@ std::string_view TrimView(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // An editor may have saved the file with a UTF-8 byte order mark; it is not part of a line.
 size_t BomLength(std::string_view text) {
   return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -100,7 +90,7 @@ IniSections ParseWholeFile(std::string_view text) {
 
 const IniSection* FindSection(const IniSections& sections, std::string_view name) {
   for (const IniSection& section : sections) {
-    if (SameName(section.name, name)) return &section;
+    if (SameIniName(section.name, name)) return &section;
   }
   return nullptr;
 }
@@ -110,7 +100,7 @@ const std::string* FindValue(const IniSections& sections, std::string_view secti
   const IniSection* found = FindSection(sections, section);
   if (!found) return nullptr;
   for (const IniEntry& entry : found->entries) {
-    if (SameName(entry.key, key)) return &entry.value;
+    if (SameIniName(entry.key, key)) return &entry.value;
   }
   return nullptr;
 }
@@ -129,7 +119,7 @@ std::string IniWithValue(std::string_view text, std::string_view section, std::s
     std::string_view trimmed = TrimView(line);
     std::string_view name;
     if (ProfileHeader(trimmed, &name)) {
-      if (!found && SameName(name, section)) {
+      if (!found && SameIniName(name, section)) {
         found = inside = true;
         insert_at = next;
       } else {
@@ -142,7 +132,7 @@ std::string IniWithValue(std::string_view text, std::string_view section, std::s
     size_t eq = trimmed.find('=');
     if (trimmed[0] == ';' || eq == std::string_view::npos) return;
     std::string_view line_key = TrimView(trimmed.substr(0, eq));
-    if (!SameName(line_key, key)) return;
+    if (!SameIniName(line_key, key)) return;
     file_key = line_key;
     replace_begin = begin;
     replace_end = begin + line.size() - (line.ends_with('\r') ? 1 : 0);
@@ -202,6 +192,16 @@ bool ParseIniInteger(std::string_view text, int* out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
   if (ec != std::errc() || end != text.data() + text.size()) return false;
   *out = value;
+  return true;
+}
+
+bool SameIniName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    if (x != y) return false;
+  }
   return true;
 }
 

@@ -62,6 +62,9 @@ class IniSectionScan {
   bool seen_ = false;
 };
 
+// Section and key names compare without ASCII case.
+bool SameIniName(std::string_view a, std::string_view b);
+
 // Decimal, or hexadecimal after "0x"/"0X"; false for anything else or beyond 32 bits.
 bool ParseIniInteger(std::string_view text, int* out);
 

@@ -106,6 +106,8 @@ void WriteIniString(const std::string& section, const std::string& key, const st
   // One writer at a time, so that two writes in this process cannot lose each other.
   static auto* write_lock = new std::mutex;
   std::lock_guard<std::mutex> hold(*write_lock);
+  // A FIFO or device in its place is neither read nor replaced.
+  if (PathExists(file) && !FileExists(file)) throw std::runtime_error("Unable to write to " + file);
   std::string text;
   if (FileExists(file) && !ReadWholeFile(file, &text)) {
     throw std::runtime_error("Unable to write to " + file);

@@ -122,7 +122,9 @@ TEST_F(CommandListenerTest, BusyPortFailsAndLeavesNoBindingOpen) {
     listener_.Activate();
     FAIL() << "activated on a busy port";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
+    // The binding that failed is named: the second one.
+    EXPECT_EQ(e.what(), "Could not bind socket. Address and port are already in use. (127.0.0.2:" +
+                            std::to_string(port) + ")");
   }
   EXPECT_TRUE(listener_.LocalEndpoints().empty());
   // The first binding was given up again.

@@ -86,14 +86,14 @@ TEST(ProcessEntryServiceTest, InstallWritesEnablesAndStartsTheUnitWithoutServing
         std::string("Requires=Spooler.service\n")}) {
     EXPECT_TRUE(Contains(unit, line)) << line << unit;
   }
-  // The start is launched, not waited for.
-  EXPECT_TRUE(server.WaitForText("systemctl.calls", "daemon-reload\nenable Hotel\nstart Hotel\n"));
-  EXPECT_TRUE(server.WaitForText(kServerLog, "Hotel is "));
+  // The start after installing is waited for.
+  EXPECT_EQ(server.FileText("systemctl.calls"), "daemon-reload\nenable Hotel\nstart Hotel\n");
 
   const std::string log = server.FileText(kServerLog);
-  for (const char* line : {"IS NOT DESKTOP \r\n", "Hotel add Dependency Spooler\r\n",
-                           "Hotel Dependency left out: ../etc/passwd (the name contains \"/\")",
-                           "Service installed successfully", "LOGGING SESSION FINISHED"}) {
+  for (const char* line :
+       {"IS NOT DESKTOP \r\n", "Hotel add Dependency Spooler\r\n",
+        "Hotel Dependency left out: ../etc/passwd (the name contains \"/\")",
+        "Service installed successfully", "Hotel is running\r\n", "LOGGING SESSION FINISHED"}) {
     EXPECT_TRUE(Contains(log, line)) << line << "\n" << log;
   }
   // Neither the guard nor the main object.
@@ -111,9 +111,10 @@ TEST(ProcessEntryServiceTest, SilentUninstallDisablesAndRemovesTheUnit) {
   EXPECT_FALSE(std::filesystem::exists(server.Path("units/GrevikService.service")));
   EXPECT_EQ(server.FileText("systemctl.calls"), "disable GrevikService\ndaemon-reload\n");
 
-  // Nothing left to remove.
+  // Nothing left to remove: told on standard error.
   EXPECT_EQ(server.Run({"-UNINSTALL"}), 1);
-  EXPECT_EQ(server.FileText("stdout.txt"),
+  EXPECT_EQ(server.FileText("stdout.txt"), "");
+  EXPECT_EQ(server.FileText("stderr.txt"),
             "Service \"GrevikService\" failed to uninstall with error: \"" +
                 server.Path("units/GrevikService.service") + " does not exist\"\n");
 }
@@ -143,34 +144,89 @@ TEST(ProcessEntryServiceTest, FailedInstallStepsLeaveNoUnitBehind) {
     if (c.fail_verb) std::ofstream(server.Path(std::string("fail-") + c.fail_verb));
     EXPECT_EQ(server.Run({"-INSTALL"}, {"GREVIK_UNIT_DIR=" + server.Path(c.unit_folder)}), 1);
     std::string error = std::regex_replace(c.error, std::regex("\\{folder\\}"), server.folder());
-    EXPECT_EQ(server.FileText("stdout.txt"),
-              "Service \"GrevikService\" failed to install with "
-              "error: \"" +
-                  error + "\"\n");
+    EXPECT_EQ(server.FileText("stdout.txt"), "");
+    // After the settings' warning about a name the service switches refuse.
+    EXPECT_TRUE(server.FileText("stderr.txt")
+                    .ends_with("Service \"GrevikService\" failed to install with error: \"" +
+                               error + "\"\n"))
+        << server.FileText("stderr.txt");
     EXPECT_TRUE(std::filesystem::is_empty(server.Path("units")));
   }
 }
 
-TEST(ProcessEntryServiceTest, StartAndStopOnlyLaunchSystemctl) {
-  ServerProcess server;
-  // -INSTALL -START: the start switch comes first, so nothing is installed.
-  EXPECT_EQ(server.Run({"-INSTALL", "-START"}), 0);
-  EXPECT_TRUE(server.WaitForText("systemctl.calls", "start GrevikService\n"));
-  EXPECT_FALSE(std::filesystem::exists(server.Path("units/GrevikService.service")));
+// Stand-ins for systemctl: each records its arguments, then ends as its name says.
+constexpr struct {
+  const char* name;
+  const char* script;
+} kStandIns[] = {
+    {"succeeds", "echo \"$*\" >> calls; exit 0"},
+    {"fails",
+     "echo \"$*\" >> calls; sleep 0.2; echo \"Job for $2.service failed.\" >&2; "
+     "echo 'See \"systemctl status\" for details.' >&2; exit 1"},
+    {"hangs", "echo \"$*\" >> calls; sleep 30"},
+    {"floods",
+     "echo \"$*\" >> calls; head -c 50000000 /dev/zero | tr '\\0' x; echo; "
+     "echo 'Failed: the reason' >&2; exit 1"},
+};
 
-  InstallUnit(server, "GrevikService");
-  EXPECT_EQ(server.Run({"\\stop"}), 0);
-  EXPECT_TRUE(server.WaitForText("systemctl.calls", "stop GrevikService\n"));
-  const std::string log = server.FileText(kServerLog);
-  for (const char* line :
-       {"Service \"GrevikService\" START \r\n", "Service \"GrevikService\" START=",
-        "Service \"GrevikService\" STOP \r\n", "Service \"GrevikService\" STOP="}) {
-    EXPECT_TRUE(Contains(log, line)) << line << "\n" << log;
+void WriteStandIns(const ServerProcess& server) {
+  for (const auto& stand_in : kStandIns) {
+    std::ofstream(server.Path(stand_in.name)) << "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+                                              << stand_in.script << "\n";
+    std::filesystem::permissions(server.Path(stand_in.name), std::filesystem::perms::owner_all);
   }
-  EXPECT_FALSE(Contains(log, "Create Mutex"));
+}
 
-  EXPECT_EQ(server.Run({"-STOP"}, {"GREVIK_SYSTEMCTL=" + server.Path("no-such-program")}), 1);
-  EXPECT_TRUE(Contains(server.FileText("stderr.txt"), "no-such-program: No such file"));
+TEST(ProcessEntryServiceTest, StartAndStopWaitForSystemctlAndTellItsOutcome) {
+  struct Case {
+    const char* args;
+    const char* stand_in;
+    int exit_code;
+    const char* out;  // standard output, then standard error
+    const char* err;
+    const char* log;  // the outcome's log line
+  } cases[] = {
+      {"-START", "succeeds", 0, "Service \"GrevikService\" started\n", "",
+       "Service \"GrevikService\" START=True \r\n"},
+      {"\\stop", "succeeds", 0, "Service \"GrevikService\" stopped\n", "",
+       "Service \"GrevikService\" STOP=True \r\n"},
+      {"-START", "fails", 1, "",
+       "Service \"GrevikService\" not started: systemctl start GrevikService ended with exit "
+       "code 1: Job for GrevikService.service failed. See \"systemctl status\" for details.\n",
+       "Service \"GrevikService\" START=False \r\n"},
+      {"-STOP", "hangs", 1, "",
+       "Service \"GrevikService\" not stopped: systemctl stop GrevikService: {folder}/hangs did "
+       "not end within 1000 ms\n",
+       "Service \"GrevikService\" STOP=False \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + " " + c.stand_in);
+    ServerProcess server;
+    InstallUnit(server, "GrevikService");
+    WriteStandIns(server);
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.Run({c.args}, {"GREVIK_SYSTEMCTL=" + server.Path(c.stand_in),
+                                    "GREVIK_SYSTEMCTL_TIMEOUT=1"}),
+              c.exit_code);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    EXPECT_EQ(server.FileText("stdout.txt"), c.out);
+    EXPECT_EQ(server.FileText("stderr.txt"),
+              std::regex_replace(c.err, std::regex("\\{folder\\}"), server.folder()));
+    const std::string log = server.FileText(kServerLog);
+    EXPECT_TRUE(Contains(log, c.log)) << log;
+    // The outcome is logged before the session ends; no guard, no listener.
+    EXPECT_LT(log.find(c.log), log.find("LOGGING SESSION FINISHED")) << log;
+    EXPECT_FALSE(Contains(log, "Create Mutex"));
+  }
+}
+
+TEST(ProcessEntryServiceTest, AFloodFromSystemctlKeepsOnlyItsLastWords) {
+  ServerProcess server;
+  WriteStandIns(server);
+  EXPECT_EQ(server.Run({"-INSTALL"}, {"GREVIK_SYSTEMCTL=" + server.Path("floods")}), 1);
+  const std::string err = server.FileText("stderr.txt");
+  EXPECT_LT(err.size(), 5000u);
+  EXPECT_TRUE(Contains(err, "xxx Failed: the reason\"\n")) << err.substr(err.size() - 100);
 }
 
 TEST(ProcessEntryServiceTest, StartsThatServeNothingBesideARunningServer) {
@@ -223,19 +279,48 @@ TEST(ProcessEntryServiceTest, ServiceRunReportsReadyStatusAndStopping) {
   EXPECT_EQ(server.FileText("stdout.txt"), "");
 }
 
-TEST(ProcessEntryServiceTest, ServiceThatCannotBindNeverReportsReady) {
-  ServerProcess server;
-  InstallUnit(server, "GrevikService");
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor occupant(
-      io, {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.port())});
-  NotifySocket notify(server.Path("notify"));
-  server.Start({"INVOCATION_ID=0123456789abcdef", notify.env()});
-  EXPECT_TRUE(notify.WaitFor("STATUS=Command listener not opened: "));
-  EXPECT_TRUE(server.WaitForText("stderr.txt", "Command listener not opened: "));
-  EXPECT_EQ(server.Stop(), 0);
-  EXPECT_TRUE(notify.WaitFor("STOPPING=1"));
-  EXPECT_FALSE(Contains(notify.received(), "READY=1")) << notify.received();
+TEST(ProcessEntryServiceTest, ARunThatCannotBindEndsWithAFailureUnlessItHasTheWindow) {
+  struct Case {
+    const char* mode;
+    bool service;
+    bool window;  // runs on, showing the error
+  } cases[] = {{"windowless", false, false}, {"service", true, false}, {"window", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ServerProcess server;
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor occupant(io, {boost::asio::ip::make_address("127.0.0.1"),
+                                                 static_cast<unsigned short>(server.port())});
+    NotifySocket notify(server.Path("notify"));
+    std::vector<std::string> env;
+    if (c.service) {
+      InstallUnit(server, "GrevikService");
+      env = {"INVOCATION_ID=0123456789abcdef", notify.env()};
+    }
+    const std::string where = "(127.0.0.1:" + std::to_string(server.port()) + ")";
+    const std::string error =
+        "Command listener not opened: Could not bind socket. Address and port are already in "
+        "use. " +
+        where;
+    if (c.window) {
+      ASSERT_TRUE(server.Start({"DISPLAY=:0", "QT_QPA_PLATFORM=offscreen"}));
+      EXPECT_TRUE(server.WaitForText("stderr.txt", error + "\nThe server runs on"));
+      EXPECT_EQ(server.Stop(), 0);
+      continue;
+    }
+    EXPECT_EQ(server.Run({}, env), 1);
+    EXPECT_TRUE(Contains(server.FileText("stderr.txt"), error + "\n"))
+        << server.FileText("stderr.txt");
+    const std::string log = server.FileText(kServerLog);
+    EXPECT_LT(log.find(where), log.rfind("LOGGING SESSION FINISHED")) << log;
+    EXPECT_FALSE(Contains(log, "Server starting OK ..."));
+    if (c.service) {
+      EXPECT_TRUE(notify.WaitFor("STATUS=" + error));
+      EXPECT_FALSE(Contains(notify.received(), "READY=1")) << notify.received();
+    } else {
+      EXPECT_FALSE(Contains(server.FileText("stdout.txt"), "Ready"));
+    }
+  }
 }
 
 TEST(ProcessEntryServiceTest, ForegroundRunTellsWhatItOpenedAndIgnoresSighup) {
@@ -244,8 +329,8 @@ TEST(ProcessEntryServiceTest, ForegroundRunTellsWhatItOpenedAndIgnoresSighup) {
   ASSERT_TRUE(server.WaitForText("stdout.txt", "Ready"));
   const std::string banner = server.FileText("stdout.txt");
   const std::string expected = "Grevik " + VersionText(FileProductVersion(server.Path("grevik"))) +
-                               "\n" + "Settings: " + server.Path("grevik.ini") + "\n" +
-                               "Log: " + server.Path(kServerLog) + "\n" +
+                               "\n" + "Settings: " + server.Path("grevik.ini") +
+                               ", every section\n" + "Log: " + server.Path(kServerLog) + "\n" +
                                "Command listener: 127.0.0.1:" + std::to_string(server.port()) +
                                "\n" + "HTTP listener: 127.0.0.1:";
   EXPECT_EQ(banner.substr(0, expected.size()), expected) << banner;
@@ -260,12 +345,14 @@ TEST(ProcessEntryServiceTest, ForegroundRunTellsWhatItOpenedAndIgnoresSighup) {
 
 TEST(ProcessEntryServiceTest, HelpAndVersionStartNothing) {
   ServerProcess server;
-  EXPECT_EQ(server.Run({"--help"}), 0);
-  EXPECT_TRUE(Contains(server.FileText("stdout.txt"), "Usage: " + server.Path("grevik")));
+  for (const char* help : {"--help", "-h", "-?"}) {
+    EXPECT_EQ(server.Run({help}), 0);
+    EXPECT_TRUE(Contains(server.FileText("stdout.txt"), "Usage: " + server.Path("grevik")));
+    std::filesystem::remove(server.Path("stdout.txt"));
+  }
   EXPECT_EQ(server.Run({"--version", "-INSTALL"}), 0);
-  EXPECT_TRUE(
-      Contains(server.FileText("stdout.txt"),
-               "\nGrevik " + VersionText(FileProductVersion(server.Path("grevik"))) + "\n"));
+  EXPECT_EQ(server.FileText("stdout.txt"),
+            "Grevik " + VersionText(FileProductVersion(server.Path("grevik"))) + "\n");
   EXPECT_FALSE(std::filesystem::exists(server.Path("boot.log")));
   EXPECT_FALSE(std::filesystem::exists(server.Path("units/GrevikService.service")));
 }

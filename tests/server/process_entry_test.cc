@@ -62,25 +62,6 @@ TEST(ProcessEntryTest, SecondInstanceEndsWithExitCode999) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
-TEST(ProcessEntryTest, RunsOnWithoutListenerWhenThePortIsTaken) {
-  ServerProcess server;
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor occupant(
-      io, {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.port())});
-
-  server.Start();  // the port accepts, but only for the occupant
-  EXPECT_TRUE(server.WaitForText(kServerLog,
-                                 "Could not bind socket. Address and port are already in use."));
-  EXPECT_EQ(server.FileText(kServerLog).find("Server starting OK ..."), std::string::npos);
-  // The administrator at the terminal sees it as the window's error box would show it.
-  EXPECT_TRUE(server.WaitForText("stderr.txt", "Command listener not opened: "));
-  EXPECT_NE(server.FileText("stderr.txt").find("Address and port are already in use."),
-            std::string::npos);
-  EXPECT_EQ(server.FileText("stdout.txt").find("Ready"), std::string::npos);
-  EXPECT_EQ(server.Stop(), 0);
-  EXPECT_NE(server.FileText(kServerLog).find("LOGGING SESSION FINISHED"), std::string::npos);
-}
-
 // Sets environment variables for one scope (the launched server inherits them).
 class ScopedEnvironment {
  public:

@@ -38,13 +38,38 @@ TEST_F(CommandLineTest, OptionsMatchWholeArguments) {
   EXPECT_FALSE(HasOption("--help"));
 }
 
+TEST_F(CommandLineTest, UnknownArgumentsAreNamedAndHelpHasShortForms) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> unknown;
+    bool help;
+  } cases[] = {
+      {{"-INSTALL", "/silent", "\\stop", "-Desktop", "-START", "/UNINSTALL"}, {}, false},
+      {{"-INSTAL"}, {"-INSTAL"}, false},
+      {{"--bogus", "-START", "x"}, {"--bogus", "x"}, false},
+      {{"-h"}, {}, true},
+      {{"-?"}, {}, true},
+      {{"--help"}, {}, true},
+      {{"-H", "/?"}, {"-H", "/?"}, false},
+      {{"--version", "--check"}, {}, false},
+      // The language switch takes any leading character.
+      {{"+savelanguage", "-SAVELANGUAGE"}, {}, false},
+      {{"savelanguage", "--install"}, {"savelanguage", "--install"}, false},
+  };
+  for (const Case& c : cases) {
+    SetCommandLine(c.args);
+    EXPECT_EQ(UnknownArguments(), c.unknown) << c.args.front();
+    EXPECT_EQ(WantsHelp(), c.help) << c.args.front();
+  }
+}
+
 TEST_F(CommandLineTest, HelpNamesEverySwitchAndTheEnvironment) {
   const std::string help = HelpText("build/grevik");
   EXPECT_EQ(help.rfind("Usage: build/grevik [switch ...]\n", 0), 0u) << help;
   for (const char* word :
        {"-INSTALL", "-UNINSTALL", "-START", "-STOP", "-DESKTOP", "-SILENT", "-SAVELANGUAGE",
-        "--help", "--version", "GREVIK_UNIT_DIR", "GREVIK_SYSTEMCTL", "GREVIK_LOCK_DIR",
-        "INVOCATION_ID", "NOTIFY_SOCKET", "DISPLAY"}) {
+        "--help", "-h", "-?", "--version", "--check", "GREVIK_UNIT_DIR", "GREVIK_SYSTEMCTL_TIMEOUT",
+        "GREVIK_SYSTEMCTL", "GREVIK_LOCK_DIR", "INVOCATION_ID", "NOTIFY_SOCKET", "DISPLAY"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 }

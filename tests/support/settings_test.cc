@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -252,6 +253,41 @@ TEST_F(SettingsTest, WriteCreatesAMissingFileAndReportsFailure) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + impossible);
   }
   EXPECT_THROW(WriteIniInteger("s", "k", 1, dir_.string()), std::runtime_error);
+}
+
+TEST_F(SettingsTest, OnlyARegularFileOfBoundedSizeIsRead) {
+  const std::string fifo = (dir_ / "fifo.ini").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string device = (dir_ / "zero.ini").string();
+  fs::create_symlink("/dev/zero", device);
+  // Sparse: nothing is written, yet the file is one byte past the bound.
+  const std::string oversize = (dir_ / "big.ini").string();
+  Write(oversize, "[SERVER]\r\nTCPPort=1\r\n");
+  fs::resize_file(oversize, kMaxSettingsFileBytes + 1);
+  const std::string folder = dir_.string();
+  struct Case {
+    std::string file;
+    const char* error;
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {device, "not a regular file"},
+      {oversize, "larger than 134217728 bytes"},
+      {folder, "not a regular file"},
+      {(dir_ / "missing.ini").string(), "not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string error;
+    EXPECT_EQ(ParsedIniFile(c.file, &error), nullptr);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(ReadIniInteger("SERVER", "TCPPort", 7, c.file), 7);
+    EXPECT_THAT(ReadIniSection("SERVER", c.file), ElementsAre());
+  }
+  // Neither read nor replaced by a write.
+  EXPECT_THROW(WriteIniString("SERVER", "TCPPort", "1", fifo), std::runtime_error);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_THROW(WriteIniString("SERVER", "TCPPort", "1", device), std::runtime_error);
+  EXPECT_TRUE(fs::is_symlink(device));
 }
 
 TEST_F(SettingsTest, FindSettingsFile) {
