@@ -1,0 +1,144 @@
+// Attacks h1, h2 and h3: 100,000 held locks, and workstations that pipeline the searches and
+// lists over them; how the well-behaved workstation and the console fare meanwhile.
+#include <memory>
+#include <vector>
+
+#include "hostile.h"
+
+namespace grevik::hostile {
+namespace {
+
+constexpr int kHeldLocks = 100000;
+constexpr int kHammers = 4;
+constexpr auto kPatience = std::chrono::seconds(120);
+
+// A registered workstation holding kHeldLocks locks, the line of lock n taking each; the
+// lines go in batches as fast as the server answers.
+std::shared_ptr<Pipeline> HoldLocks(int port, std::string (*line)(int n)) {
+  auto holder = std::make_shared<Pipeline>(port, "HOLDER");
+  std::string batch;
+  for (int n = 1; n <= kHeldLocks; ++n) {
+    batch += line(n);
+    if (n % 1000 != 0) continue;
+    holder->Write(batch);
+    batch.clear();
+    holder->WaitReplies(n - 2000, kPatience);
+  }
+  holder->WaitReplies(kHeldLocks + 1, kPatience);
+  return holder;
+}
+
+std::string IntervalLock(int n) {
+  return "LOCK2 &Int1=1&Int2=1&Schema=1&Date1=" + std::to_string(2 * n) +
+         "&Date2=" + std::to_string(2 * n + 1) + PlainStamp() + "\n";
+}
+
+std::string RecordLock(int n) {
+  return "LOCK &Schema=3&REF1=" + std::to_string(n) + "&REF2=" + std::to_string(n) +
+         "&SessionID=s" + PlainStamp() + "\n";
+}
+
+// kHammers workstations that send line(n) over and over, each keeping about 200 requests
+// (replies_each lines of reply each) under way, until the deadline.
+void Hammer(ServerProcess& server, int seconds, std::string (*line)(int n), int replies_each) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kHammers; ++t) {
+    threads.emplace_back([&server, end, line, replies_each, t] {
+      Pipeline pipeline(server.port(), "HAMMER" + std::to_string(t));
+      int64_t expected = 1;
+      for (int n = t; Clock::now() < end; n += 100 * kHammers) {
+        std::string batch;
+        for (int k = 0; k < 100; ++k) batch += line(n + k * kHammers);
+        if (!pipeline.Write(batch)) return;
+        expected += 100 * replies_each;
+        if (!pipeline.WaitReplies(expected - 100 * replies_each, kPatience)) return;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// A scenario whose attack runs while a workstation holds kHeldLocks locks.
+Scenario WithHeldLocks(std::string name, std::string title, std::string (*hold)(int n),
+                       std::function<void(ServerProcess&)> attack) {
+  auto holder = std::make_shared<std::shared_ptr<Pipeline>>();
+  auto status = std::make_shared<std::string>();
+  Scenario s;
+  s.name = std::move(name);
+  s.title = std::move(title);
+  s.set_up = [holder, hold](ServerProcess& server) { *holder = HoldLocks(server.port(), hold); };
+  s.attack = [status, attack = std::move(attack)](ServerProcess& server) {
+    StatusWatch watch(server.http_port());
+    attack(server);
+    *status = watch.Stop();
+  };
+  s.check = [holder, status](ServerProcess&) {
+    holder->reset();
+    return "/api/status " + *status + " ms";
+  };
+  return s;
+}
+
+// Attack h1: UPDLOCK2 pipelined over an object with 100,000 interval locks, each moving a lock
+// within its own interval (granted: every other lock of the object is tested).
+Scenario MovedIntervals(const Options& options) {
+  return WithHeldLocks(
+      "h1", "h1: 100,000 LOCK2 on one object, 4 conns pipeline UPDLOCK2", IntervalLock,
+      [seconds = options.seconds](ServerProcess& server) {
+        Hammer(
+            server, seconds,
+            [](int n) {
+              const int id = 1 + n % kHeldLocks;
+              return "UPDLOCK2 &ItemID=" + std::to_string(id) + "&Date1=" + std::to_string(2 * id) +
+                     ".25&Date2=" + std::to_string(2 * id) + ".75" + PlainStamp() + "\n";
+            },
+            1);
+      });
+}
+
+// Attack h2: the schema-3 LOCK that names any record under a session of its own, pipelined
+// over 100,000 schema-3 record locks (refused at maxcount: two reply lines).
+Scenario AnyRecordLocks(const Options& options) {
+  return WithHeldLocks(
+      "h2", "h2: 100,000 schema-3 LOCKs, 4 conns pipeline LOCK REF1=-1 REF2=-1", RecordLock,
+      [seconds = options.seconds](ServerProcess& server) {
+        Hammer(
+            server, seconds,
+            [](int) {
+              return "LOCK &Schema=3&REF1=-1&REF2=-1&CanUpdate=1&SessionID=zz&maxcount=1" +
+                     PlainStamp() + "\n";
+            },
+            2);
+      });
+}
+
+// Attack h3: two workstations that ask for the list of 100,000 interval locks over and over,
+// reading each answer before the next question.
+Scenario LongLists(const Options& options) {
+  return WithHeldLocks("h3", "h3: 100,000 LOCK2, 2 conns LOCK2_LIST in turn", IntervalLock,
+                       [seconds = options.seconds](ServerProcess& server) {
+                         const auto end = Clock::now() + std::chrono::seconds(seconds);
+                         std::vector<std::thread> threads;
+                         for (int t = 0; t < 2; ++t) {
+                           threads.emplace_back([&server, end, t] {
+                             Pipeline pipeline(server.port(), "LISTER" + std::to_string(t));
+                             for (int64_t n = 2; Clock::now() < end; ++n) {
+                               if (!pipeline.Write("LOCK2_LIST &SCHEMA=1" + PlainStamp() + "\n") ||
+                                   !pipeline.WaitReplies(n, kPatience)) {
+                                 return;
+                               }
+                             }
+                           });
+                         }
+                         for (std::thread& thread : threads) thread.join();
+                       });
+}
+
+}  // namespace
+
+std::vector<Scenario> LongHoldAttacks(const Options& options) {
+  return {MovedIntervals(options), AnyRecordLocks(options), LongLists(options)};
+}
+
+}  // namespace grevik::hostile
