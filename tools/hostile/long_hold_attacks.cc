@@ -59,7 +59,8 @@ void Hammer(ServerProcess& server, int seconds, std::string (*line)(int n), int 
   for (std::thread& thread : threads) thread.join();
 }
 
-// A scenario whose attack runs while a workstation holds kHeldLocks locks.
+// A scenario whose attack runs while a workstation holds kHeldLocks locks; the holder leaves
+// at the end of the attack.
 Scenario WithHeldLocks(std::string name, std::string title, std::string (*hold)(int n),
                        std::function<void(ServerProcess&)> attack) {
   auto holder = std::make_shared<std::shared_ptr<Pipeline>>();
@@ -68,15 +69,13 @@ Scenario WithHeldLocks(std::string name, std::string title, std::string (*hold)(
   s.name = std::move(name);
   s.title = std::move(title);
   s.set_up = [holder, hold](ServerProcess& server) { *holder = HoldLocks(server.port(), hold); };
-  s.attack = [status, attack = std::move(attack)](ServerProcess& server) {
+  s.attack = [holder, status, attack = std::move(attack)](ServerProcess& server) {
     StatusWatch watch(server.http_port());
     attack(server);
     *status = watch.Stop();
-  };
-  s.check = [holder, status](ServerProcess&) {
     holder->reset();
-    return "/api/status " + *status + " ms";
   };
+  s.check = [status](ServerProcess&) { return "/api/status " + *status + " ms"; };
   return s;
 }
 
