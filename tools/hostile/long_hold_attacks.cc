@@ -79,37 +79,28 @@ Scenario WithHeldLocks(std::string name, std::string title, std::string (*hold)(
   return s;
 }
 
+// A scenario in which kHammers workstations pipeline line(n) while kHeldLocks locks are held.
+Scenario PipelinedOverHeldLocks(const Options& options, std::string name, std::string title,
+                                std::string (*hold)(int n), std::string (*line)(int n),
+                                int replies_each) {
+  return WithHeldLocks(std::move(name), std::move(title), hold,
+                       [seconds = options.seconds, line, replies_each](ServerProcess& server) {
+                         Hammer(server, seconds, line, replies_each);
+                       });
+}
+
 // Attack h1: UPDLOCK2 pipelined over an object with 100,000 interval locks, each moving a lock
 // within its own interval (granted: every other lock of the object is tested).
-Scenario MovedIntervals(const Options& options) {
-  return WithHeldLocks(
-      "h1", "h1: 100,000 LOCK2 on one object, 4 conns pipeline UPDLOCK2", IntervalLock,
-      [seconds = options.seconds](ServerProcess& server) {
-        Hammer(
-            server, seconds,
-            [](int n) {
-              const int id = 1 + n % kHeldLocks;
-              return "UPDLOCK2 &ItemID=" + std::to_string(id) + "&Date1=" + std::to_string(2 * id) +
-                     ".25&Date2=" + std::to_string(2 * id) + ".75" + PlainStamp() + "\n";
-            },
-            1);
-      });
+std::string MoveWithin(int n) {
+  const int id = 1 + n % kHeldLocks;
+  return "UPDLOCK2 &ItemID=" + std::to_string(id) + "&Date1=" + std::to_string(2 * id) +
+         ".25&Date2=" + std::to_string(2 * id) + ".75" + PlainStamp() + "\n";
 }
 
 // Attack h2: the schema-3 LOCK that names any record under a session of its own, pipelined
 // over 100,000 schema-3 record locks (refused at maxcount: two reply lines).
-Scenario AnyRecordLocks(const Options& options) {
-  return WithHeldLocks(
-      "h2", "h2: 100,000 schema-3 LOCKs, 4 conns pipeline LOCK REF1=-1 REF2=-1", RecordLock,
-      [seconds = options.seconds](ServerProcess& server) {
-        Hammer(
-            server, seconds,
-            [](int) {
-              return "LOCK &Schema=3&REF1=-1&REF2=-1&CanUpdate=1&SessionID=zz&maxcount=1" +
-                     PlainStamp() + "\n";
-            },
-            2);
-      });
+std::string LockAnyRecord(int) {
+  return "LOCK &Schema=3&REF1=-1&REF2=-1&CanUpdate=1&SessionID=zz&maxcount=1" + PlainStamp() + "\n";
 }
 
 // Attack h3: two workstations that ask for the list of 100,000 interval locks over and over,
@@ -137,7 +128,13 @@ Scenario LongLists(const Options& options) {
 }  // namespace
 
 std::vector<Scenario> LongHoldAttacks(const Options& options) {
-  return {MovedIntervals(options), AnyRecordLocks(options), LongLists(options)};
+  return {PipelinedOverHeldLocks(options, "h1",
+                                 "h1: 100,000 LOCK2 on one object, 4 conns pipeline UPDLOCK2",
+                                 IntervalLock, MoveWithin, 1),
+          PipelinedOverHeldLocks(
+              options, "h2", "h2: 100,000 schema-3 LOCKs, 4 conns pipeline LOCK REF1=-1 REF2=-1",
+              RecordLock, LockAnyRecord, 2),
+          LongLists(options)};
 }
 
 }  // namespace grevik::hostile
