@@ -82,9 +82,10 @@ void Lock2Commands::UpdLock2(const Request& request) {
     SendStrReply(request, LockText(*other));
     return;
   }
-  // The interval is not indexed, so it may change in place.
-  lock->Date1 = date1;
-  lock->Date2 = date2;
+  locks2_.Change(*lock, [&](TLock2Item& item) {
+    item.Date1 = date1;
+    item.Date2 = date2;
+  });
   SendIntReply(request, item_id);
 }
 

@@ -1,7 +1,7 @@
 // Lock items: the base shared by record locks and interval locks, and the two kinds.
-// A stored lock's Schema, Client and keys (Ref1, Ref2 or Int1), and a record lock's
-// AutoDelete and LifeTime, are indexed by its table: change them only through the table's
-// Change.
+// A stored lock's Schema, Client and keys (Ref1 and Ref2, or Int1, Int2 and the dates), and a
+// record lock's SessionID, AutoDelete and LifeTime, are indexed by its table: change them only
+// through the table's Change.
 #pragma once
 
 #include <cstdint>

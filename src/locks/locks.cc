@@ -1,34 +1,12 @@
 #include "locks/locks.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/clock.h"
 
 namespace grevik {
 namespace {
-
-uint64_t PairKey(int32_t first, int32_t second) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32) |
-         static_cast<uint32_t>(second);
-}
-
-template <typename Index, typename Key>
-const LockIdMap<TLockItem>* Find(const Index& index, const Key& key) {
-  auto it = index.find(key);
-  return it == index.end() ? nullptr : &it->second;
-}
-
-// The rule of CountBySchema, and of FindByKeys from schema 3 on.
-bool MatchesSchemaKeys(const TLockItem& lock, int32_t ref1, int32_t ref2, int32_t schema) {
-  return lock.Schema == schema && (lock.Ref1 == ref1 || ref1 == -1) &&
-         (lock.Ref2 == ref2 || ref2 == -1);
-}
-
-bool MatchesKeys(const TLockItem& lock, int32_t ref1, int32_t ref2, int32_t schema) {
-  if (schema == 0) return lock.Ref1 == ref1 && (lock.Ref2 == ref2 || lock.Ref2 == 0);
-  if (schema == 1 || schema == 2) return lock.Ref1 == ref1;
-  return schema >= 3 && MatchesSchemaKeys(lock, ref1, ref2, schema);
-}
 
 bool Expires(const TLockItem& lock) {
   return lock.AutoDelete && lock.LifeTime != kEndlessLifeTime;
@@ -38,32 +16,27 @@ bool Expires(const TLockItem& lock) {
 
 TLockItem* TLocks::FindByKeys(int32_t ref1, int32_t ref2, int32_t schema,
                               std::string_view session) const {
-  TLockItem* same_session = nullptr;
-  TLockItem* any = nullptr;
-  for (const IdMap* ids : Candidates(ref1, ref2, schema)) {
-    if (!ids) continue;
-    for (const auto& [id, lock] : *ids) {
-      if (!MatchesKeys(*lock, ref1, ref2, schema)) continue;
-      if (!any || id < any->ID) any = lock;
-      if (lock->SessionID == session) {
-        if (!same_session || id < same_session->ID) same_session = lock;
-        break;
-      }
+  TLockItem* found = nullptr;
+  for (const auto& [first, last] : index_.Matches(ref1, ref2, schema, true, session)) {
+    for (auto it = first; it != last; ++it) {
+      // Another session may share the hash.
+      if (it->lock->SessionID != session) continue;
+      if (!found || it->id < found->ID) found = it->lock;
+      break;
     }
   }
-  if (same_session) return same_session;
-  return session.empty() ? any : nullptr;
+  if (found || !session.empty()) return found;
+  for (const auto& [first, last] : index_.Matches(ref1, ref2, schema, false, session)) {
+    if (first != last && (!found || first->id < found->ID)) found = first->lock;
+  }
+  return found;
 }
 
 int TLocks::RemoveByKeys(int32_t ref1, int32_t ref2, int32_t schema, std::string_view session) {
   std::vector<int32_t> ids;
-  for (const IdMap* candidates : Candidates(ref1, ref2, schema)) {
-    if (!candidates) continue;
-    for (const auto& [id, lock] : *candidates) {
-      if (MatchesKeys(*lock, ref1, ref2, schema) &&
-          (session.empty() || lock->SessionID == session)) {
-        ids.push_back(id);
-      }
+  for (const auto& [first, last] : index_.Matches(ref1, ref2, schema, !session.empty(), session)) {
+    for (auto it = first; it != last; ++it) {
+      if (session.empty() || it->lock->SessionID == session) ids.push_back(it->id);
     }
   }
   int removed = 0;
@@ -72,20 +45,18 @@ int TLocks::RemoveByKeys(int32_t ref1, int32_t ref2, int32_t schema, std::string
 }
 
 int TLocks::CountBySchema(int32_t ref1, int32_t ref2, int32_t schema) const {
-  const IdMap* ids = SchemaCandidates(ref1, ref2, schema);
-  if (!ids) return 0;
-  // The cap test of LOCK asks for the whole schema: that is the size of its index.
-  if (ref1 == -1 && ref2 == -1) return static_cast<int>(ids->size());
-  return static_cast<int>(std::count_if(ids->begin(), ids->end(), [&](const auto& entry) {
-    return MatchesSchemaKeys(*entry.second, ref1, ref2, schema);
-  }));
+  // The cap test of LOCK asks for the whole schema, which is counted as it changes.
+  if (ref1 == -1 && ref2 == -1) return index_.CountOfSchema(schema);
+  const auto [first, last] = index_.OfSchema(ref1, ref2, schema);
+  return static_cast<int>(std::distance(first, last));
 }
 
 std::vector<const TLockItem*> TLocks::LocksOfSchema(int32_t schema) const {
   std::vector<const TLockItem*> locks;
-  if (const IdMap* ids = Find(by_schema_, schema)) {
-    locks.reserve(ids->size());
-    for (auto it = ids->rbegin(); it != ids->rend(); ++it) locks.push_back(it->second);
+  locks.reserve(static_cast<size_t>(index_.CountOfSchema(schema)));
+  const auto [first, last] = index_.OfSchema(-1, -1, schema);
+  for (auto it = std::make_reverse_iterator(last); it != std::make_reverse_iterator(first); ++it) {
+    locks.push_back(it->lock);
   }
   return locks;
 }
@@ -106,34 +77,13 @@ void TLocks::UpdateLocks() {
 }
 
 void TLocks::IndexKeys(TLockItem& lock, bool add) {
-  IndexLock(by_ref1_, lock.Ref1, lock, add);
-  IndexLock(by_refs_, PairKey(lock.Ref1, lock.Ref2), lock, add);
-  IndexLock(by_schema_ref2_, PairKey(lock.Schema, lock.Ref2), lock, add);
-  IndexLock(by_schema_, lock.Schema, lock, add);
   if (!add) {
+    index_.Remove(lock);
     expiring_.erase(lock.ID);
-  } else if (Expires(lock)) {
-    expiring_.emplace(lock.ID, &lock);
+    return;
   }
-}
-
-std::array<const TLocks::IdMap*, 2> TLocks::Candidates(int32_t ref1, int32_t ref2,
-                                                       int32_t schema) const {
-  if (schema == 0) {
-    // A lock with Ref2 0 covers every Ref2 of its Ref1.
-    return {Find(by_refs_, PairKey(ref1, ref2)),
-            ref2 == 0 ? nullptr : Find(by_refs_, PairKey(ref1, 0))};
-  }
-  if (schema == 1 || schema == 2) return {Find(by_ref1_, ref1), nullptr};
-  if (schema >= 3) return {SchemaCandidates(ref1, ref2, schema), nullptr};
-  return {nullptr, nullptr};
-}
-
-const TLocks::IdMap* TLocks::SchemaCandidates(int32_t ref1, int32_t ref2, int32_t schema) const {
-  if (ref1 != -1) {
-    return ref2 != -1 ? Find(by_refs_, PairKey(ref1, ref2)) : Find(by_ref1_, ref1);
-  }
-  return ref2 != -1 ? Find(by_schema_ref2_, PairKey(schema, ref2)) : Find(by_schema_, schema);
+  index_.Add(lock);
+  if (Expires(lock)) expiring_.emplace(lock.ID, &lock);
 }
 
 }  // namespace grevik

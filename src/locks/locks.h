@@ -5,7 +5,6 @@
 // held.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "locks/lock_item.h"
+#include "locks/record_lock_index.h"
 #include "protocol/connection.h"
 #include "registry/clients.h"
 
@@ -155,16 +155,8 @@ class TLocks : public TLocksBase<TLockItem> {
   void IndexKeys(TLockItem& lock, bool add) override;
 
  private:
-  using IdMap = LockIdMap<TLockItem>;
-  // Locks that may match the keys: a superset of the matches, in at most two ID maps.
-  std::array<const IdMap*, 2> Candidates(int32_t ref1, int32_t ref2, int32_t schema) const;
-  const IdMap* SchemaCandidates(int32_t ref1, int32_t ref2, int32_t schema) const;
-
-  std::unordered_map<int32_t, IdMap> by_ref1_;
-  std::unordered_map<uint64_t, IdMap> by_refs_;         // Ref1 and Ref2
-  std::unordered_map<uint64_t, IdMap> by_schema_ref2_;  // Schema and Ref2
-  std::unordered_map<int32_t, IdMap> by_schema_;
-  IdMap expiring_;  // AutoDelete with a LifeTime that ends
+  RecordLockIndex index_;
+  LockIdMap<TLockItem> expiring_;  // AutoDelete with a LifeTime that ends
 };
 
 }  // namespace grevik

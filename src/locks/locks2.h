@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "locks/interval_lock_index.h"
 #include "locks/lock_item.h"
 #include "locks/locks.h"
 
@@ -25,8 +26,8 @@ class TLocks2 : public TLocksBase<TLock2Item> {
   void IndexKeys(TLock2Item& lock, bool add) override;
 
  private:
-  // Locks by Schema and Int1: the few that can conflict with a request on one object.
-  std::unordered_map<uint64_t, LockIdMap<TLock2Item>> by_object_;
+  IntervalLockIndex intervals_;
+  std::unordered_map<int32_t, LockIdMap<TLock2Item>> by_schema_;
 };
 
 }  // namespace grevik

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "support/date_time.h"
+#include "support/shared_text.h"
 
 namespace grevik {
 
@@ -16,7 +16,7 @@ class TChangeItem {
   int32_t ID1 = 0;
   int32_t ID2 = 0;
   TDateTime Created = 0;
-  std::string ParamStr;  // the publisher's text
+  SharedText ParamStr;  // the publisher's text, shared by the copies of one publication
 };
 
 }  // namespace grevik

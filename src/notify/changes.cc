@@ -6,8 +6,18 @@
 
 namespace grevik {
 
+TChanges::TChanges(ChangeBudget* budget) : budget_(budget) {
+  if (budget_) budget_->Join(*this);
+}
+
+TChanges::~TChanges() {
+  if (!budget_) return;
+  while (!order_.empty()) DropOldest();
+  budget_->Leave(*this);
+}
+
 TChangeItem& TChanges::Add(int32_t subscribe_id, int32_t client_id, int32_t id1, int32_t id2,
-                           std::string param_str) {
+                           SharedText param_str, bool departed) {
   auto item = std::make_unique<TChangeItem>();
   item->ID = ++last_id_;
   Bump(Counters().changes_queued);
@@ -19,9 +29,13 @@ TChangeItem& TChanges::Add(int32_t subscribe_id, int32_t client_id, int32_t id1,
   item->ParamStr = std::move(param_str);
   TChangeItem& change = *item;
   by_subscribe_[subscribe_id].emplace(change.ID, std::move(item));
-  by_client_[client_id].emplace(change.ID, &change);
-  ++count_;
+  Index(change);
+  if (departed) departed_.emplace(change.ID, subscribe_id);
   return change;
+}
+
+void TChanges::KeepWithinBudget() {
+  if (budget_) budget_->Enforce();
 }
 
 const TChanges::Queue& TChanges::QueueOf(int32_t subscribe_id) const {
@@ -39,7 +53,6 @@ std::vector<std::unique_ptr<TChangeItem>> TChanges::TakeSubscribeChanges(int32_t
     Unindex(*it->second);
     taken.push_back(std::move(it->second));
   }
-  count_ -= static_cast<int>(taken.size());
   by_subscribe_.erase(queue);
   return taken;
 }
@@ -51,14 +64,11 @@ void TChanges::RemoveSubscribeChanges(int32_t subscribe_id) {
 void TChanges::RemoveClientChanges(int32_t client_id) {
   auto publisher = by_client_.find(client_id);
   if (publisher == by_client_.end()) return;
-  for (const auto& [id, change] : publisher->second) {
-    if (!departed_.empty()) departed_.erase(id);
-    auto queue = by_subscribe_.find(change->SubscribeID);
-    queue->second.erase(id);
-    if (queue->second.empty()) by_subscribe_.erase(queue);
-  }
-  count_ -= static_cast<int>(publisher->second.size());
-  by_client_.erase(publisher);
+  // Erasing the last one erases the publisher's index too.
+  std::vector<std::pair<int32_t, int32_t>> changes;
+  changes.reserve(publisher->second.size());
+  for (const auto& [id, change] : publisher->second) changes.emplace_back(change->SubscribeID, id);
+  for (const auto& [subscribe_id, id] : changes) Erase(subscribe_id, id);
 }
 
 void TChanges::MarkDeparted(int32_t subscribe_id) {
@@ -66,20 +76,50 @@ void TChanges::MarkDeparted(int32_t subscribe_id) {
 }
 
 const TChangeItem* TChanges::OldestDeparted() const {
-  if (departed_.empty()) return nullptr;
-  const auto [id, subscribe_id] = *departed_.begin();
-  return by_subscribe_.at(subscribe_id).at(id).get();
+  return FirstOf(departed_);
 }
 
 void TChanges::DropOldestDeparted() {
-  if (departed_.empty()) return;
-  const auto [id, subscribe_id] = *departed_.begin();
+  DropFirstOf(departed_);
+}
+
+const TChangeItem* TChanges::Oldest() const {
+  return FirstOf(order_);
+}
+
+void TChanges::DropOldest() {
+  DropFirstOf(order_);
+}
+
+const TChangeItem* TChanges::FirstOf(const std::map<int32_t, int32_t>& changes) const {
+  if (changes.empty()) return nullptr;
+  const auto [id, subscribe_id] = *changes.begin();
+  return by_subscribe_.at(subscribe_id).at(id).get();
+}
+
+void TChanges::DropFirstOf(const std::map<int32_t, int32_t>& changes) {
+  if (changes.empty()) return;
+  const auto [id, subscribe_id] = *changes.begin();
+  Erase(subscribe_id, id);
+}
+
+void TChanges::Erase(int32_t subscribe_id, int32_t id) {
   auto queue = by_subscribe_.find(subscribe_id);
   auto change = queue->second.find(id);
   Unindex(*change->second);
   queue->second.erase(change);
   if (queue->second.empty()) by_subscribe_.erase(queue);
-  --count_;
+}
+
+void TChanges::Index(TChangeItem& change) {
+  by_client_[change.ClientID].emplace(change.ID, &change);
+  order_.emplace_hint(order_.end(), change.ID, change.SubscribeID);
+  ++count_;
+  int64_t bytes = kChangeCopyBytes;
+  if (!change.ParamStr.empty() && texts_[&change.ParamStr.str()]++ == 0) {
+    bytes += static_cast<int64_t>(change.ParamStr.size());
+  }
+  if (budget_) budget_->Add(1, bytes);
 }
 
 void TChanges::Unindex(const TChangeItem& change) {
@@ -87,6 +127,17 @@ void TChanges::Unindex(const TChangeItem& change) {
   publisher->second.erase(change.ID);
   if (publisher->second.empty()) by_client_.erase(publisher);
   if (!departed_.empty()) departed_.erase(change.ID);
+  order_.erase(change.ID);
+  --count_;
+  int64_t bytes = kChangeCopyBytes;
+  if (!change.ParamStr.empty()) {
+    auto text = texts_.find(&change.ParamStr.str());
+    if (--text->second == 0) {
+      texts_.erase(text);
+      bytes += static_cast<int64_t>(change.ParamStr.size());
+    }
+  }
+  if (budget_) budget_->Remove(1, bytes);
 }
 
 void DropSubscribe(TClients& clients, TSubscribes& subscribes, TChanges& changes,

@@ -1,7 +1,8 @@
 // TChanges: a change queue (targeted or broadcast), owning its changes. The changes wait per
 // subscription in publication order, and each publisher's are indexed as well, so a poll, an
 // unsubscription and a publisher's disconnect touch only their own changes however many wait
-// for others. Every operation is called with RegistryLock held.
+// for others. The copies of one publication share its text, which is kept once. Every
+// operation is called with RegistryLock held.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "notify/change_budget.h"
 #include "notify/change_item.h"
 #include "notify/subscribes.h"
 #include "registry/clients.h"
@@ -22,7 +24,9 @@ class TChanges {
   // One subscription's changes by ID, so in publication order.
   using Queue = std::map<int32_t, std::unique_ptr<TChangeItem>>;
 
-  TChanges() = default;
+  // The budget, when given, counts this queue's changes; it must outlive the queue.
+  explicit TChanges(ChangeBudget* budget = nullptr);
+  ~TChanges();
   TChanges(const TChanges&) = delete;
   TChanges& operator=(const TChanges&) = delete;
 
@@ -30,9 +34,18 @@ class TChanges {
   // The last ID handed out; 0 before the first change.
   int32_t LastID() const { return last_id_; }
 
-  // Appends a copy for the subscription with the next ID, created now.
+  // Appends a copy for the subscription with the next ID, created now; departed: the
+  // subscription's client is gone or was never named. Pass every copy of one publication the
+  // same text, so that they share it.
   TChangeItem& Add(int32_t subscribe_id, int32_t client_id, int32_t id1, int32_t id2,
-                   std::string param_str);
+                   SharedText param_str, bool departed = false);
+  // After a publication: drops the first published changes of the budget's queues while they
+  // are over its limits.
+  void KeepWithinBudget();
+  // The change published first; null when the queue is empty.
+  const TChangeItem* Oldest() const;
+  // Frees and removes the change published first, if any.
+  void DropOldest();
   // The changes waiting for the subscription; empty when there are none.
   const Queue& QueueOf(int32_t subscribe_id) const;
   // Removes the changes waiting for the subscription and hands them over, newest first.
@@ -54,14 +67,26 @@ class TChanges {
   void DropOldestDeparted();
 
  private:
-  // Forgets the change in the publisher index and the departed ones.
+  // Counts a new change and its text, or forgets a leaving one in the publisher index, the
+  // publication order, the departed ones and the count.
+  void Index(TChangeItem& change);
   void Unindex(const TChangeItem& change);
+  // The first of the changes (ID to subscription ID), or null; and freeing and removing it.
+  const TChangeItem* FirstOf(const std::map<int32_t, int32_t>& changes) const;
+  void DropFirstOf(const std::map<int32_t, int32_t>& changes);
+  // Frees and removes the change with that ID waiting for the subscription.
+  void Erase(int32_t subscribe_id, int32_t id);
 
   std::unordered_map<int32_t, Queue> by_subscribe_;
   // Per publisher its changes by ID; not owned.
   std::unordered_map<int32_t, std::map<int32_t, TChangeItem*>> by_client_;
   // The departed changes by ID, so in publication order, and the subscription each waits for.
   std::map<int32_t, int32_t> departed_;
+  // Every change by ID, with the subscription it waits for.
+  std::map<int32_t, int32_t> order_;
+  // Per shared text, the copies that hold it: the text counts once.
+  std::unordered_map<const std::string*, int> texts_;
+  ChangeBudget* budget_;
   int count_ = 0;
   int32_t last_id_ = 0;
 };

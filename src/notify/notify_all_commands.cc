@@ -39,15 +39,18 @@ void NotifyAllCommands::ChangeAll(const Request& request) {
   const int32_t kind = GetInt(request.text, "Kind", 0);
   const int32_t id1 = GetInt(request.text, "ID1", 0);
   const int32_t id2 = GetInt(request.text, "ID2", 0);
-  const std::string param_str = GetStr(request.text, "ParamStr");
+  const SharedText param_str = GetStr(request.text, "ParamStr");
   if (LogWants(kLogTrace)) {
     LogTrace("PARAMETERS(IN): CLIENT.ID=" + std::to_string(client_id) +
              "; KIND=" + std::to_string(kind) + "; ID1=" + std::to_string(id1) +
              "; ID2=" + std::to_string(id2));
   }
   for (const auto& [id, subscribe] : subscribes_.OfKind(kind)) {
-    if (subscribe->ClientID != client_id) changes_.Add(id, client_id, id1, id2, param_str);
+    if (subscribe->ClientID != client_id) {
+      changes_.Add(id, client_id, id1, id2, param_str, subscribe->Departed);
+    }
   }
+  changes_.KeepWithinBudget();
   clients_.TouchClient(&request.connection);
 }
 

@@ -53,12 +53,14 @@ void NotifyCommands::Change(const Request& request) {
   const bool outsider = GetBool(param_str, "IsOutsider", false);
   const TDateTime start = PeriodStart(param_str);
   const TDateTime end = PeriodEnd(param_str);
+  const SharedText text = param_str;
   for (const auto& [id, subscribe] : subscribes_.OfKind(kind)) {
     if (subscribe->ClientID == client_id && !outsider) continue;
     // Closed periods that share no day.
     if (PeriodStart(subscribe->ParamStr) > end || PeriodEnd(subscribe->ParamStr) < start) continue;
-    changes_.Add(id, client_id, res_id, claim_id, param_str);
+    changes_.Add(id, client_id, res_id, claim_id, text, subscribe->Departed);
   }
+  changes_.KeepWithinBudget();
   clients_.TouchClient(&request.connection);
 }
 
@@ -84,7 +86,9 @@ int32_t AddSubscribe(TClients& clients, TSubscribes& subscribes, const Request& 
              "; KIND= " + std::to_string(kind) + "; PARAMSTR= " + EscapeControlChars(param_str));
   }
   if (!clients.ClientOfConnection(&request.connection)) return 0;
-  return subscribes.Add(client_id, kind, std::move(param_str)).ID;
+  TSubscribeItem& subscribe = subscribes.Add(client_id, kind, std::move(param_str));
+  subscribe.Departed = clients.IndexOfID(client_id) < 0;
+  return subscribe.ID;
 }
 
 }  // namespace grevik

@@ -15,6 +15,9 @@ class TSubscribeItem {
   int32_t Kind = 0;      // compared for equality only
   TDateTime Created = 0;
   std::string ParamStr;  // DATE0 and DATE1 bound a targeted subscription's period
+  // Its ClientID named no connected client, so no disconnect will end it: what waits for it
+  // counts as departed from the start.
+  bool Departed = false;
 };
 
 }  // namespace grevik

@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "log/report_exception.h"
 #include "notify/departed_changes.h"
+#include "platform/memory.h"
 #include "protocol/registry_lock.h"
 #include "protocol/sealing.h"
 #include "protocol/traffic_log.h"
@@ -113,6 +114,7 @@ void TForm1::FormCreate() {
   ReadServerSettings(server_settings);
   // The lists are in force before the first connection and read again on every edit.
   access_list_watch_.Start();
+  change_budget_.SetLimits(ReadChangeLimits());
   // Traffic lines of all connections reach their files in batches, one write per file.
   TrafficFiles().Start();
   // The maintenance thread runs before the listener opens; its first cycle comes 10 s later.
@@ -122,6 +124,9 @@ void TForm1::FormCreate() {
     LogBatch log_lines;
     maintenance_->UpdateClients(need_lock);
     DropDepartedChanges(changes_, changes_all_, ReadDepartedLimits(), Now());
+    KeepQueuedChangesBound(change_budget_);
+    // What a burst freed goes back to the system.
+    ReturnFreeMemory();
     if (AfterMaintenance) AfterMaintenance(clients_.Count());
   };
   maintenance_->SetLogRetention(ReadLogRetention());

@@ -79,8 +79,9 @@ class TForm1 : public ConnectionEvents {
   TLocks2 locks2_;
   TSubscribes subscribes_;
   TSubscribes subscribes_all_;
-  TChanges changes_;
-  TChanges changes_all_;
+  ChangeBudget change_budget_;  // both queues together
+  TChanges changes_{&change_budget_};
+  TChanges changes_all_{&change_budget_};
 
   RegistryCommands registry_commands_;
   LockCommands lock_commands_;

@@ -113,6 +113,7 @@ void Session::OnRead(const boost::system::error_code& error, size_t size) {
 
 void Session::RunTurn() {
   turn_lines_ = 0;
+  turn_start_ = std::chrono::steady_clock::now();
   SetHandling(true);
   std::string error;
   try {
@@ -152,6 +153,7 @@ void Session::NextTurn() {
 bool Session::NextLine(std::string_view* line) {
   while (open_ && turn_lines_ < kLinesPerTurn) {
     if (turn_lines_ > 0) {
+      if (std::chrono::steady_clock::now() - turn_start_ >= kWorkPerTurn) return false;
       std::lock_guard<std::mutex> lock(output_mutex_);
       if (overflowed_ || held_bytes_ >= kEarlyFlushBytes) return false;
     }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -51,6 +52,9 @@ constexpr size_t kEarlyFlushBytes = 64 * 1024;
 // Lines of one turn at most; the rest wait for the connection's next turn, so that other
 // connections get theirs meanwhile.
 constexpr size_t kLinesPerTurn = 64;
+// A turn also ends, after a line, once its lines have taken this long: a connection that
+// pipelines costly commands then waits behind the others instead of holding them up.
+constexpr std::chrono::microseconds kWorkPerTurn{2000};
 // Within a turn, the peer is probed before every this many lines: a gone peer's lines stop.
 constexpr size_t kLinesPerPeerProbe = 16;
 // Replies longer than this are sealed on the strand, slice by slice.
@@ -146,6 +150,7 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   std::string input_;
   size_t line_start_ = 0;
   size_t turn_lines_ = 0;
+  std::chrono::steady_clock::time_point turn_start_;
   bool line_too_long_ = false;
 
   // Output, guarded by output_mutex_; the buffer in flight belongs to the strand.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "protocol/fake_connection.h"
 
 namespace grevik {
@@ -87,6 +89,52 @@ TEST_F(Locks2Test, LocksOfSchemaListsNewestFirst) {
   for (const TLock2Item* lock : locks2_.LocksOfSchema(1)) ids.push_back(lock->ID);
   EXPECT_EQ(ids, (std::vector<int32_t>{3, 1}));
   EXPECT_TRUE(locks2_.LocksOfSchema(7).empty());
+}
+
+// Over crowded objects with touching, nested, inverted, endless and not-a-number periods, the
+// index answers the first conflict in table order that a scan finds, also after moves.
+TEST_F(Locks2Test, IndexAnswersWhatAScanInTableOrderAnswers) {
+  const TDateTime inf = std::numeric_limits<TDateTime>::infinity();
+  const TDateTime nan = std::numeric_limits<TDateTime>::quiet_NaN();
+  const TDateTime points[] = {-inf, -3, 0, 0.5, 1, 1.25, 2, 2, 3, 7.5, 1e300, inf, nan};
+  constexpr int kPoints = sizeof points / sizeof points[0];
+  uint32_t seed = 11;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 16) % below);
+  };
+  for (int n = 0; n < 400; ++n) {
+    Add(next(2), next(2), next(3), points[next(kPoints)], points[next(kPoints)]);
+  }
+  for (int n = 0; n < 100; ++n) locks2_.Remove(1 + next(400));
+  for (int n = 0; n < 100; ++n) {
+    if (TLock2Item* lock = locks2_.FindByID(1 + next(400))) {
+      locks2_.Change(*lock, [&](TLock2Item& item) {
+        item.Date1 = points[next(kPoints)];
+        item.Date2 = points[next(kPoints)];
+      });
+    }
+  }
+  auto scanned = [this](const Request& r) {
+    for (const auto& [id, lock] : locks2_.items()) {
+      if (id != r.excluded && lock->Schema == r.schema && lock->Int1 == r.int1 &&
+          (lock->Int2 == r.int2 || lock->Int2 == 0) && lock->Date1 <= r.date2 &&
+          lock->Date2 >= r.date1) {
+        return id;
+      }
+    }
+    return 0;
+  };
+  for (int n = 0; n < 3000; ++n) {
+    const Request r{next(2),
+                    next(3),
+                    points[next(kPoints)],
+                    points[next(kPoints)],
+                    next(2),
+                    n % 3 ? -1 : 1 + next(400)};
+    EXPECT_EQ(Conflict(r), scanned(r)) << r.int1 << "/" << r.int2 << "/" << r.date1 << "/"
+                                       << r.date2 << "/" << r.schema << "/" << r.excluded;
+  }
 }
 
 }  // namespace

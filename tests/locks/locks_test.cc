@@ -126,6 +126,73 @@ TEST_F(LocksTest, RemoveByKeysTakesEveryMatchOfTheSessionRule) {
   EXPECT_EQ(Found({0, 0, 0}), 0);
 }
 
+// What a scan of the table in table order answers, as the protocol defines the search.
+int32_t ScannedFirst(const TLocks& locks, Keys keys, const std::string& session) {
+  auto matches = [&](const TLockItem& lock) {
+    if (keys.schema == 0)
+      return lock.Ref1 == keys.ref1 && (lock.Ref2 == keys.ref2 || lock.Ref2 == 0);
+    if (keys.schema == 1 || keys.schema == 2) return lock.Ref1 == keys.ref1;
+    return keys.schema >= 3 && lock.Schema == keys.schema &&
+           (lock.Ref1 == keys.ref1 || keys.ref1 == -1) &&
+           (lock.Ref2 == keys.ref2 || keys.ref2 == -1);
+  };
+  for (const auto& [id, lock] : locks.items()) {
+    if (matches(*lock) && lock->SessionID == session) return id;
+  }
+  if (!session.empty()) return 0;
+  for (const auto& [id, lock] : locks.items()) {
+    if (matches(*lock)) return id;
+  }
+  return 0;
+}
+
+// Over a table of locks crowded on few keys, schemas and sessions, the indexes answer every
+// search, count and list as a scan in table order does, also after removals and refreshes.
+TEST_F(LocksTest, IndexesAnswerWhatAScanInTableOrderAnswers) {
+  const std::string sessions[] = {"", "A", "B"};
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 16) % below);
+  };
+  for (int n = 0; n < 300; ++n) {
+    Add({next(4), next(4), next(6)}, sessions[next(3)], n % 2 ? &owner_a_ : &owner_b_);
+  }
+  for (int n = 0; n < 100; ++n) locks_.Remove(1 + next(300));
+  for (int n = 0; n < 50; ++n) {
+    if (TLockItem* lock = locks_.FindByID(1 + next(300))) {
+      locks_.Change(*lock, [&](TLockItem& item) {
+        item.Ref2 = next(4);
+        item.SessionID = sessions[next(3)];
+      });
+    }
+  }
+  for (int32_t schema = -1; schema <= 6; ++schema) {
+    for (int32_t ref1 = -1; ref1 <= 4; ++ref1) {
+      for (int32_t ref2 = -1; ref2 <= 4; ++ref2) {
+        const Keys keys{ref1, ref2, schema};
+        for (const std::string& session : sessions) {
+          EXPECT_EQ(Found(keys, session), ScannedFirst(locks_, keys, session))
+              << ref1 << "/" << ref2 << "/" << schema << "/" << session;
+        }
+        int count = 0;
+        for (const auto& [id, lock] : locks_.items()) {
+          count += lock->Schema == schema && (lock->Ref1 == ref1 || ref1 == -1) &&
+                   (lock->Ref2 == ref2 || ref2 == -1);
+        }
+        EXPECT_EQ(locks_.CountBySchema(ref1, ref2, schema), count);
+      }
+    }
+    std::vector<int32_t> listed;
+    for (const TLockItem* lock : locks_.LocksOfSchema(schema)) listed.push_back(lock->ID);
+    std::vector<int32_t> scanned;
+    for (auto it = locks_.items().rbegin(); it != locks_.items().rend(); ++it) {
+      if (it->second->Schema == schema) scanned.push_back(it->first);
+    }
+    EXPECT_EQ(listed, scanned);
+  }
+}
+
 TEST_F(LocksTest, IdsGrowAndAreNeverReused) {
   EXPECT_EQ(locks_.LastID(), 0);
   Add({1, 1, 0});

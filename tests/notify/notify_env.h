@@ -79,10 +79,11 @@ class NotifyEnv : public ::testing::Test {
   NullOperatorView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
   TClients clients_{view_};
+  ChangeBudget budget_;  // both queues, at the default limits
   TSubscribes subscribes_;
-  TChanges changes_;
+  TChanges changes_{&budget_};
   TSubscribes subscribes_all_;
-  TChanges changes_all_;
+  TChanges changes_all_{&budget_};
   NotifyCommands commands_{clients_, subscribes_, changes_};
   NotifyAllCommands all_commands_{clients_, subscribes_all_, changes_all_};
 };

@@ -28,9 +28,11 @@ using Events = std::vector<std::string>;
 class FakeEvents : public ConnectionEvents {
  public:
   std::function<void(Connection&, std::string_view)> on_line;
+  bool record_turns = false;  // each execute event as "turn"
 
   void IdTCPServerConnect(Connection&) override { Record("connect"); }
   void IdTCPServerExecute(Connection& connection, LineSource& lines) override {
+    if (record_turns) Record("turn");
     for (std::string_view line; lines.NextLine(&line);) {
       if (on_line) on_line(connection, line);
       Record("line:" + std::string(line));
@@ -437,6 +439,19 @@ TEST_F(SessionTest, LinesBeyondOneTurnRunInOrder) {
   Events events = events_.WaitFor("line:END");
   events.pop_back();
   EXPECT_EQ(events, expected);
+}
+
+// Lines that take long end their turn early, so that the lines of other connections run
+// between them.
+TEST_F(SessionTest, CostlyLinesYieldAfterTheWorkOfATurn) {
+  events_.record_turns = true;
+  events_.on_line = [](Connection&, std::string_view) {
+    std::this_thread::sleep_for(kWorkPerTurn);
+  };
+  Open();
+  Send("A\nB\nC\n");
+  EXPECT_EQ(events_.WaitFor("line:C"),
+            (Events{"connect", "turn", "line:A", "turn", "line:B", "turn", "line:C"}));
 }
 
 }  // namespace

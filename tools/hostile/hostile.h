@@ -144,6 +144,52 @@ struct Scenario {
 std::vector<Scenario> Attacks(const Options& options);
 std::vector<Scenario> Checks(const Options& options);
 std::vector<Scenario> AccessListAttacks(const Options& options);
+// Broadcast amplification (b1, b2) and long holds of the server's lock (h1, h2, h3).
+std::vector<Scenario> BroadcastAttacks(const Options& options);
+std::vector<Scenario> LongHoldAttacks(const Options& options);
+
+// A registered workstation that sends its lines in bulk and reads, and drops, whatever comes
+// back, as one that pipelines its requests does.
+class Pipeline {
+ public:
+  // Connects and sends HELO; throws std::runtime_error when it cannot connect.
+  Pipeline(int port, const std::string& name);
+  ~Pipeline();  // closes
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  // Writes all of lines; false when the connection failed.
+  bool Write(std::string_view lines);
+  // Reply lines received so far, HELO's included.
+  int64_t Replies() const { return replies_; }
+  // Waits until at least count reply lines came; false at the deadline or a closed connection.
+  bool WaitReplies(int64_t count, Clock::duration patience);
+
+ private:
+  void Read();
+
+  int fd_ = -1;
+  std::atomic<int64_t> replies_{0};
+  std::atomic<bool> closed_{false};
+  std::thread reader_;
+};
+
+// The console's small question, /api/status, asked every 200 ms on a fresh connection while it
+// runs; each answer's time (or a timeout after 5 s) is kept.
+class StatusWatch {
+ public:
+  explicit StatusWatch(int http_port);
+  ~StatusWatch();  // stops
+  // Stops asking and answers "p50 / p99, max" of the times in ms.
+  std::string Stop();
+
+ private:
+  int port_;
+  std::atomic<bool> stop_{false};
+  Latencies times_;
+  double max_ms_ = 0;
+  std::thread thread_;
+};
 
 // "&RID=1&TIME=..." for plain request lines.
 std::string PlainStamp();

@@ -21,8 +21,9 @@ constexpr const char* kUsage =
     "  --seconds S      length of attacks 1 and 2 (default 15)\n"
     "  --users N        connections of attack 2u, 5 a second (default 300)\n"
     "  --after S        seconds measured after an attack (default 10)\n"
-    "  --only NAME      run only this scenario (1, 2, 2u, 3, 4, 5, 6,\n"
-    "                   list10, list100); may repeat\n";
+    "  --only NAME      run only this scenario (1, 2, 2u, 3, 4, 5, 6); may repeat\n"
+    "                   (also b1, b2: broadcast amplification; h1, h2, h3: long holds;\n"
+    "                   list10, list100: long access lists)\n";
 
 constexpr int64_t kMiB = 1024 * 1024;
 
@@ -113,6 +114,8 @@ int Main(int argc, char** argv) {
     return 2;
   }
   std::vector<Scenario> scenarios = Attacks(options);
+  for (Scenario& attack : BroadcastAttacks(options)) scenarios.push_back(std::move(attack));
+  for (Scenario& attack : LongHoldAttacks(options)) scenarios.push_back(std::move(attack));
   for (Scenario& check : Checks(options)) scenarios.push_back(std::move(check));
   for (Scenario& attack : AccessListAttacks(options)) scenarios.push_back(std::move(attack));
   std::vector<std::string> rows;
