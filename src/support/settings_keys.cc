@@ -28,6 +28,8 @@ const std::vector<KnownSection>& KnownSettings() {
        {{"ConnectListFile", K::kText, "ConnectList.txt"},
         {"DepartedChangeHours", K::kInteger, "24"},
         {"DepartedChangeCount", K::kInteger, "100000"},
+        {"QueuedChangeCount", K::kInteger, "100000"},
+        {"QueuedChangeMB", K::kInteger, "32"},
         {"MutexName", K::kNoEffect, ""}}},
       {"LOG",
        "at start",
