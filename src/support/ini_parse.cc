@@ -164,7 +164,7 @@ bool IniSectionScan::Entry(std::string_view line, std::string_view* key, std::st
   if (line.empty() || line[0] == ';') return false;
   std::string_view name;
   if (profile_rules_ ? ProfileHeader(line, &name) : WholeFileHeader(line, &name)) {
-    inside_ = !seen_ && SameName(name, section_);
+    inside_ = !seen_ && SameIniName(name, section_);
     seen_ = seen_ || inside_;
     return false;
   }
