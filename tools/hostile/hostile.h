@@ -143,6 +143,8 @@ struct Scenario {
 
 std::vector<Scenario> Attacks(const Options& options);
 std::vector<Scenario> Checks(const Options& options);
+// The HTTP endpoint's: h1 to h4.
+std::vector<Scenario> HttpAttacks(const Options& options);
 
 // "&RID=1&TIME=..." for plain request lines.
 std::string PlainStamp();

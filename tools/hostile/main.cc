@@ -113,6 +113,7 @@ int Main(int argc, char** argv) {
   }
   std::vector<Scenario> scenarios = Attacks(options);
   for (Scenario& check : Checks(options)) scenarios.push_back(std::move(check));
+  for (Scenario& attack : HttpAttacks(options)) scenarios.push_back(std::move(attack));
   std::vector<std::string> rows;
   bool failed = false;
   for (const Scenario& scenario : scenarios) {
