@@ -85,12 +85,33 @@ HttpSession::~HttpSession() {
 
 void HttpSession::Start() {
   if (!site_->sessions().Add(shared_from_this())) return;
-  if (site_->connections() > limits_.max_connections) {
+  if (site_->connections() > limits_.max_connections && !EndLongestIdle()) {
     LogDebug(SafeFormat("HTTP connection of %s:%d refused: %d connections open", peer_.ip,
                         peer_.port, limits_.max_connections));
     return SendLibraryReply(503);
   }
   ReadRequest();
+}
+
+bool HttpSession::EndLongestIdle() {
+  // Another new connection may claim the same one; then look again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::shared_ptr<HttpSession> longest;
+    std::chrono::steady_clock::rep longest_since = 0;
+    for (auto& session : site_->sessions().Live()) {
+      const auto since = session->idle_since_.load(std::memory_order_relaxed);
+      if (session.get() == this || since == 0 || (longest && since >= longest_since)) continue;
+      longest = session;
+      longest_since = since;
+    }
+    if (!longest) return false;
+    if (!longest->idle_since_.compare_exchange_strong(longest_since, 0)) continue;
+    LogDebug(SafeFormat("HTTP connection of %s:%d closed to make room: it sent no request",
+                        longest->peer_.ip, longest->peer_.port));
+    longest->Close();
+    return true;
+  }
+  return false;
 }
 
 void HttpSession::Close() {
@@ -105,8 +126,10 @@ void HttpSession::ReadRequest() {
   // An idle connection waits for the first byte of its next request; the header's own
   // deadline starts with it.
   stream_.expires_after(limits_.idle);
+  idle_since_ = std::chrono::steady_clock::now().time_since_epoch().count();
   stream_.async_read_some(buffer_.prepare(kFirstRead),
                           [self = shared_from_this()](const error_code& error, size_t size) {
+                            self->idle_since_ = 0;
                             self->buffer_.commit(size);
                             if (error == boost::asio::error::eof && size == 0) {
                               return self->OnRead(http::error::end_of_stream);

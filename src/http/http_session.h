@@ -95,7 +95,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   HttpSession(boost::asio::ip::tcp::socket socket, std::shared_ptr<HttpSite> site);
   ~HttpSession();
 
-  // Registers the connection and reads its first request; past MaxConnections it answers 503
+  // Registers the connection and reads its first request. Past MaxConnections the connection
+  // that has waited longest for a request makes room; with none waiting this one answers 503
   // and closes instead.
   void Start();
   // Ends the connection from any thread.
@@ -105,6 +106,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   template <class Body>
   struct Outgoing;
 
+  // Closes the connection that has waited longest for a request; false when none waits.
+  bool EndLongestIdle();
   void ReadRequest();
   void ReadHeader();
   void OnHeader(const boost::system::error_code& error);
@@ -137,6 +140,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   unsigned version_ = 11;  // HTTP version of the request being answered
   bool head_ = false;      // the request being answered is a HEAD
   size_t held_ = 0;        // counted in site_->held()
+  // When the wait for a request's first byte began (steady clock ticks); 0 while there is
+  // none. Other connections read it, and claim it to close this one.
+  std::atomic<std::chrono::steady_clock::rep> idle_since_{0};
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
 };

@@ -362,24 +362,43 @@ TEST_F(HttpServerTest, RequestBodiesCountAgainstTheBound) {
   EXPECT_TRUE(refused);
 }
 
-TEST_F(HttpServerTest, ConnectionsPastTheCapGet503) {
+// Past the cap the connection that has waited longest for a request makes room; while none
+// waits, the new one gets 503 and the close.
+TEST_F(HttpServerTest, ConnectionsPastTheCapEndTheLongestIdleOrGet503) {
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> calls{0};
+  controllers_.push_back({"/api/slow/", [&, released](const std::string&) {
+                            if (calls++ == 0) entered.set_value();
+                            released.wait();
+                            return std::string("{}");
+                          }});
   Start("KeepAlive=1\r\nMaxConnections=2\r\n");
-  std::optional<Client> first(Port());
+  Client first(Port());
   Client second(Port());
-  EXPECT_EQ(first->Get("/style.css").result_int(), 200);
+  EXPECT_EQ(first.Get("/style.css").result_int(), 200);
   EXPECT_EQ(second.Get("/style.css").result_int(), 200);
-  std::string reply;
-  ASSERT_TRUE(Client(Port()).ClosedWithin(5s, &reply));
-  EXPECT_EQ(reply.rfind("HTTP/1.1 503 ", 0), 0u) << reply;
-  first.reset();
-  int status = 0;
-  for (int i = 0; i < 200 && status != 200; ++i) {
-    if (i > 0) std::this_thread::sleep_for(10ms);  // until the server has seen the close
-    Client later(Port());
-    later.SendRaw("GET /style.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    status = later.ReadToEnd().rfind("HTTP/1.1 200 ", 0) == 0 ? 200 : 503;
+  // Both wait for their next request now, the first for longer.
+  Client third(Port());
+  EXPECT_EQ(third.Get("/style.css").result_int(), 200);
+  EXPECT_TRUE(first.ClosedWithin(5s));
+  EXPECT_EQ(second.Get("/style.css").result_int(), 200);
+
+  second.SendRaw("GET /api/slow/ HTTP/1.1\r\nHost: x\r\n\r\n");
+  entered.get_future().wait();
+  third.SendRaw("GET /api/slow/ HTTP/1.1\r\nHost: x\r\n\r\n");  // queued behind, not idle
+  bool refused = false;
+  for (int i = 0; i < 200 && !refused; ++i) {
+    std::string reply;
+    Client(Port()).ClosedWithin(5s, &reply);
+    refused = reply.rfind("HTTP/1.1 503 ", 0) == 0;
+    if (!refused) std::this_thread::sleep_for(10ms);  // the third's request not read yet
   }
-  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(refused);
+  release.set_value();
+  EXPECT_EQ(second.Receive().result_int(), 200);
+  EXPECT_EQ(third.Receive().result_int(), 200);
 }
 
 TEST_F(HttpServerTest, ShortAnswersNeverWaitBehindLongOnes) {

@@ -124,7 +124,7 @@ Scenario ShortBodies(const Options& options) {
               connection.Write(body);
         }
         SleepUntil(end);
-        return std::to_string(sent) + " bodies sent whole";
+        return std::to_string(sent) + " bodies written whole";
       });
 }
 
