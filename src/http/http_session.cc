@@ -15,6 +15,7 @@
 #include "log/log.h"
 #include "log/report_exception.h"
 #include "platform/memory.h"
+#include "platform/socket_probe.h"
 #include "support/ansi.h"
 #include "support/safe_format.h"
 
@@ -194,10 +195,15 @@ void HttpSession::HandleRequest() {
     return SendAnswer(reply, true);
   }
   // Nothing else of the session runs until the reply comes back to its strand.
-  boost::asio::post(site_->lane(short_lane), [self = shared_from_this()]() mutable {
+  const int fd = stream_.socket().native_handle();
+  boost::asio::post(site_->lane(short_lane), [self = shared_from_this(), short_lane, fd]() mutable {
+    auto strand = self->stream_.get_executor();
+    // Requests wait here in turn: a long list is not built for a reader that has gone.
+    if (!short_lane && SocketPeerHasClosed(fd)) {
+      return boost::asio::post(strand, [self = std::move(self)] { self->stream_.close(); });
+    }
     auto reply = std::make_shared<HttpReply>();
     const bool answered = self->Answer(*reply);
-    auto strand = self->stream_.get_executor();
     boost::asio::post(
         strand, [self = std::move(self), reply, answered] { self->SendAnswer(*reply, answered); });
   });
@@ -221,6 +227,7 @@ void HttpSession::SendAnswer(HttpReply& reply, bool answered) {
     LogDebug(SafeFormat("HTTP reply of %d bytes to %s:%d refused: the bodies' bound is used up",
                         length, peer_.ip, peer_.port));
     reply = HttpReply();
+    ReturnFreeMemory();
     site_->handler().Busy(reply);
   }
   bool keep_alive = site_->keep_alive() && parser_->get().keep_alive() && !reply.close_connection;
