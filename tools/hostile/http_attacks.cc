@@ -203,7 +203,8 @@ Scenario ListReaders(std::string name, std::string title, int locks, size_t sess
         for (std::thread& thread : threads) thread.join();
         std::string notes = "body " + std::to_string(body >> 20) + " MB";
         if (reading) {
-          notes += ", " + std::to_string(ok) + " read whole, " + std::to_string(busy) + " refused";
+          notes += ", " + std::to_string(ok) + " read whole, " + std::to_string(busy) +
+                   " not answered in 5 s or refused";
         }
         return notes;
       });
