@@ -38,6 +38,8 @@ namespace {
 
 // Requests are small: a header block and at most a modest POST body.
 constexpr uint32_t kHeaderLimit = 16 * 1024;
+// How long a closing connection reads what its client still sends.
+constexpr auto kLinger = std::chrono::seconds(2);
 // What the wait for a request's first byte reads at most.
 constexpr size_t kFirstRead = 4096;
 // A body this short goes out even when the bodies' bounds are used up: the console's status
@@ -299,6 +301,18 @@ void HttpSession::OnWrite(const error_code& error, bool close) {
   if (!close) return ReadRequest();
   error_code ignored;
   stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  // Unread input at the close would reset the connection, and the reply with it: what the
+  // client still sends is read and dropped, for a short while.
+  stream_.expires_after(kLinger);
+  DropInput();
+}
+
+void HttpSession::DropInput() {
+  buffer_.clear();
+  stream_.async_read_some(buffer_.prepare(kFirstRead),
+                          [self = shared_from_this()](const error_code& error, size_t) {
+                            if (!error) self->DropInput();
+                          });
 }
 
 bool HttpSession::Take(size_t bytes) {

@@ -127,6 +127,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   template <class Body>
   void Write(std::shared_ptr<Outgoing<Body>> out, bool close);
   void OnWrite(const boost::system::error_code& error, bool close);
+  // Reads and drops input until the client closes or the deadline passes.
+  void DropInput();
   // Counts bytes the connection holds against the bodies' bounds; false when they do not fit.
   bool Take(size_t bytes);
   void GiveBack();

@@ -377,8 +377,12 @@ TEST_F(HttpServerTest, ConnectionsPastTheCapEndTheLongestIdleOrGet503) {
   Start("KeepAlive=1\r\nMaxConnections=2\r\n");
   Client first(Port());
   Client second(Port());
+  // Once a reply is written the connection waits for its next request; the client may read
+  // the reply a little before that, hence the pauses.
   EXPECT_EQ(first.Get("/style.css").result_int(), 200);
+  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(second.Get("/style.css").result_int(), 200);
+  std::this_thread::sleep_for(100ms);
   // Both wait for their next request now, the first for longer.
   Client third(Port());
   EXPECT_EQ(third.Get("/style.css").result_int(), 200);
