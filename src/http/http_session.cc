@@ -302,8 +302,10 @@ void HttpSession::OnWrite(const error_code& error, bool close) {
   error_code ignored;
   stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
   // Unread input at the close would reset the connection, and the reply with it: what the
-  // client still sends is read and dropped, for a short while.
+  // client still sends is read and dropped, for a short while, or until a new connection
+  // needs the room.
   stream_.expires_after(kLinger);
+  idle_since_ = std::chrono::steady_clock::now().time_since_epoch().count();
   DropInput();
 }
 

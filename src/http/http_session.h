@@ -142,8 +142,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   unsigned version_ = 11;  // HTTP version of the request being answered
   bool head_ = false;      // the request being answered is a HEAD
   size_t held_ = 0;        // counted in site_->held()
-  // When the wait for a request's first byte began (steady clock ticks); 0 while there is
-  // none. Other connections read it, and claim it to close this one.
+  // When the wait for a request's first byte, or the closing read, began (steady clock ticks); 0
+  // while there is none. Other connections read it, and claim it to close this one.
   std::atomic<std::chrono::steady_clock::rep> idle_since_{0};
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
