@@ -45,8 +45,8 @@ std::string NormalizedPath(const std::string& path) {
 }  // namespace
 
 void TApiRouter::AddController(const std::string& prefix, TApiController controller,
-                               std::string content_type) {
-  controllers_.push_back({prefix, std::move(controller), std::move(content_type)});
+                               std::string content_type, ApiLane lane) {
+  controllers_.push_back({prefix, std::move(controller), std::move(content_type), lane});
 }
 
 void TApiRouter::SetPeerFilter(std::function<bool(const std::string& peer_ip)> refused) {
@@ -55,6 +55,18 @@ void TApiRouter::SetPeerFilter(std::function<bool(const std::string& peer_ip)> r
 
 bool TApiRouter::ClaimsPath(const std::string& path) const {
   return StartsWithNoCase(NormalizedPath(path), "/api/");
+}
+
+const TApiRouter::Entry* TApiRouter::Find(const std::string& normalized) const {
+  for (const Entry& entry : controllers_) {
+    if (StartsWithNoCase(normalized, entry.prefix)) return &entry;
+  }
+  return nullptr;
+}
+
+bool TApiRouter::OnShortLane(const std::string& path) const {
+  const Entry* entry = Find(NormalizedPath(path));
+  return entry && entry->lane == ApiLane::kShort;
 }
 
 bool TApiRouter::RefusesPeer(const std::string& path, const std::string& peer_ip) const {
@@ -70,20 +82,25 @@ void TApiRouter::CallApiController(const std::string& path, TControllerResponse&
   response.ResponseText = "Method Not Allowed";
   response.ResponseNo = 405;
   response.Handled = StartsWithNoCase(normalized, "/api/");
-  for (const Entry& entry : controllers_) {
-    if (!StartsWithNoCase(normalized, entry.prefix)) continue;
-    response.Handled = true;
-    response.ContentType = entry.content_type;
-    try {
-      response.ContentText = entry.controller(normalized);
-      response.ResponseText = "OK";
-      response.ResponseNo = 200;
-    } catch (const std::exception& error) {
-      AnswerFailure(normalized, error, response);
-    } catch (...) {
-      AnswerFailure(normalized, std::runtime_error("Unknown exception"), response);
-    }
+  const Entry* entry = Find(normalized);
+  if (!entry) {
+    if (response.Handled) response.ContentText = kUnknownApiJson;
     return;
+  }
+  response.Handled = true;
+  response.ContentType = entry->content_type;
+  try {
+    response.ContentText = entry->controller(normalized);
+    response.ResponseText = "OK";
+    response.ResponseNo = 200;
+  } catch (ApiAnswer& answer) {
+    response.ContentText = std::move(answer.body);
+    response.ResponseText.clear();
+    response.ResponseNo = answer.status;
+  } catch (const std::exception& error) {
+    AnswerFailure(normalized, error, response);
+  } catch (...) {
+    AnswerFailure(normalized, std::runtime_error("Unknown exception"), response);
   }
 }
 

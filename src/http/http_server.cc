@@ -8,6 +8,7 @@
 #include "http/http_session.h"
 #include "i18n/text_table.h"
 #include "log/log.h"
+#include "platform/descriptor_limit.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 
@@ -25,6 +26,32 @@ tcp::endpoint BindingEndpoint(std::string ip, int port) {
   return tcp::endpoint(boost::asio::ip::make_address(ip), static_cast<unsigned short>(port));
 }
 
+std::chrono::milliseconds ReadTimeout(const char* key, std::chrono::milliseconds fallback) {
+  const int value = ReadIniInteger("HTTPServer", key, static_cast<int>(fallback.count()));
+  return value > 0 ? std::chrono::milliseconds(value) : fallback;
+}
+
+int ReadPositive(const char* key, int fallback) {
+  const int value = ReadIniInteger("HTTPServer", key, fallback);
+  return value > 0 ? value : fallback;
+}
+
+HttpLimits ReadLimits() {
+  HttpLimits limits;
+  limits.idle = ReadTimeout("IdleTimeout", limits.idle);
+  limits.header = ReadTimeout("HeaderTimeout", limits.header);
+  limits.body = ReadTimeout("BodyTimeout", limits.body);
+  limits.send = ReadTimeout("SendTimeout", limits.send);
+  limits.max_body = static_cast<uint64_t>(ReadPositive("MaxBodyKB", 1024)) * 1024;
+  limits.max_connections = ReadPositive("MaxConnections", limits.max_connections);
+  // The workstations come first: HTTP takes at most a quarter of the descriptors.
+  const int64_t share = DescriptorLimit() / 4;
+  if (share > 0 && share < limits.max_connections) {
+    limits.max_connections = static_cast<int>(share);
+  }
+  return limits;
+}
+
 }  // namespace
 
 HttpServer::HttpServer(boost::asio::io_context& io, std::string wwwroot)
@@ -38,8 +65,12 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::AddController(const std::string& prefix, TApiController controller,
-                               std::string content_type) {
-  site_->router().AddController(prefix, std::move(controller), std::move(content_type));
+                               std::string content_type, ApiLane lane) {
+  site_->router().AddController(prefix, std::move(controller), std::move(content_type), lane);
+}
+
+void HttpServer::SetOutputBound(HeldBytes::TryAdd try_add, HeldBytes::Remove remove) {
+  site_->held().SetServerBound(std::move(try_add), std::move(remove));
 }
 
 void HttpServer::SetApiPeerFilter(std::function<bool(const std::string& peer_ip)> refused) {
@@ -55,6 +86,11 @@ void HttpServer::StartHTTPServer() {
     terminate_wait_ms_ = ReadIniInteger("HTTPServer", "TerminateWaitTime", 5000);
     std::string ip = ReadIniString("HTTPServer", "BindingIp", "0.0.0.0");
     int port = ReadIniInteger("HTTPServer", "BindingPort", 7711);
+    const HttpLimits limits = ReadLimits();
+    site_->set_limits(limits);
+    site_->held().SetLimit(int64_t{ReadPositive("MaxHeldMB", 64)} << 20);
+    LogInfo(SafeFormat("HTTPServer: MaxConnections=%d MaxHeldMB=%d", limits.max_connections,
+                       site_->held().Limit() >> 20));
     site_->sessions().Reopen();
     try {
       accept_.Open({BindingEndpoint(ip, port)}, backlog);

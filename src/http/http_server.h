@@ -9,6 +9,7 @@
 #include <string>
 
 #include "http/api_router.h"
+#include "http/held_bytes.h"
 #include "platform/accept_loop.h"
 #include "platform/program_file.h"
 
@@ -31,13 +32,17 @@ class HttpServer {
 
   // Adds a controller for the paths under prefix; call before StartHTTPServer.
   void AddController(const std::string& prefix, TApiController controller,
-                     std::string content_type = "application/json");
+                     std::string content_type = "application/json", ApiLane lane = ApiLane::kLong);
   // Black-listed peers: see TApiRouter::SetPeerFilter. Call before StartHTTPServer.
   void SetApiPeerFilter(std::function<bool(const std::string& peer_ip)> refused);
 
+  // The server-wide output bound that request and reply bodies count against as well (see
+  // HeldBytes). Call before StartHTTPServer.
+  void SetOutputBound(HeldBytes::TryAdd try_add, HeldBytes::Remove remove);
+
   // Applies the [HTTPServer] settings (ListenQueue, KeepAlive, TerminateWaitTime, BindingIp,
-  // BindingPort) and starts listening; logs the outcome. A failed bind leaves the server
-  // inactive. Never throws.
+  // BindingPort, the timeouts and bounds of HttpLimits, MaxHeldMB) and starts listening; logs
+  // the outcome. A failed bind leaves the server inactive. Never throws.
   void StartHTTPServer();
 
   // Stops listening, closes every open connection and waits up to TerminateWaitTime for them

@@ -15,6 +15,15 @@ namespace {
 constexpr char kNotFoundPage[] = "<html><body><h1>404 NOT FOUND</h1></body></html>";
 // The "/api/" answer to a black-listed peer.
 constexpr char kForbiddenJson[] = "{\"error\":\"Forbidden\"}";
+// The "/api/" answer to a method other than GET and HEAD: every controller only reads.
+constexpr char kBusyJson[] = "{\"error\":\"Server busy, try again\"}";
+constexpr char kMethodNotAllowedJson[] = "{\"error\":\"Method Not Allowed\"}";
+
+void SetJson(HttpReply& reply, int status, std::string body) {
+  reply.status = status;
+  reply.content_type = "application/json";
+  reply.content_text = std::move(body);
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -97,21 +106,23 @@ void TRequestHandler::IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRe
                         RawHeadersText(request)));
   }
   AddResponseHeaders(reply);
-  std::string_view method(request.method_string().data(), request.method_string().size());
-  if (AsciiUpperCase(method) != "GET") return;
-
+  const std::string method = AsciiUpperCase(
+      std::string_view(request.method_string().data(), request.method_string().size()));
   std::string path = RequestPath({request.target().data(), request.target().size()});
+  if (method != "GET" && method != "HEAD") {
+    if (!router_.ClaimsPath(path)) return;
+    if (router_.RefusesPeer(path, peer.ip)) return SetJson(reply, 403, kForbiddenJson);
+    SetJson(reply, 405, kMethodNotAllowedJson);
+    reply.custom_headers.emplace_back("Allow", "GET, HEAD");
+    return;
+  }
+
   std::string relative = !path.empty() && path[0] == '/' ? path.substr(1) : std::string();
   if (Trim(relative).empty()) relative = "index.html";
   if (!IsSafeRelativePath(relative)) return SendNotFound(reply);
   if (SendFile(relative, reply)) return;
 
-  if (router_.RefusesPeer(path, peer.ip)) {
-    reply.status = 403;
-    reply.content_type = "application/json";
-    reply.content_text = kForbiddenJson;
-    return;
-  }
+  if (router_.RefusesPeer(path, peer.ip)) return SetJson(reply, 403, kForbiddenJson);
   TControllerResponse response;
   router_.CallApiController(path, response);
   if (response.Handled) {
@@ -125,6 +136,17 @@ void TRequestHandler::IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRe
 
 bool TRequestHandler::ReachesControllers(std::string_view target) const {
   return router_.ClaimsPath(RequestPath(target));
+}
+
+void TRequestHandler::Busy(HttpReply& reply) const {
+  AddResponseHeaders(reply);
+  SetJson(reply, 503, kBusyJson);
+  reply.custom_headers.emplace_back("Retry-After", "1");
+  reply.close_connection = true;
+}
+
+bool TRequestHandler::OnShortLane(std::string_view target) const {
+  return router_.OnShortLane(RequestPath(target));
 }
 
 bool TRequestHandler::SendFile(const std::string& relative, HttpReply& reply) const {

@@ -48,13 +48,20 @@ class TRequestHandler {
   // Serves files from the folder wwwroot and asks router for "/api/" paths.
   TRequestHandler(std::string wwwroot, const TApiRouter& router);
 
-  // Handles one GET, POST or HEAD (others never reach it): logs the request, adds the
-  // "ResponseHeaders" settings, and for a GET fills the file, JSON or 404 reply. A 404
-  // closes the connection; a path that tries to leave wwwroot gets the 404 reply.
+  // Handles one GET, POST or HEAD, or any method on an "/api/" path (others never reach it):
+  // logs the request, adds the "ResponseHeaders" settings, and for a GET or HEAD fills the
+  // file, JSON or 404 reply (the session sends a HEAD's without its body). A 404 closes the
+  // connection; a path that tries to leave wwwroot gets the 404 reply. Other methods on
+  // "/api/" paths get 405 naming GET and HEAD in Allow; a POST elsewhere the empty 200.
   void IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRequest& request,
                                HttpReply& reply) const;
   // Whether the request target may reach the controllers (a "/api/" path).
   bool ReachesControllers(std::string_view target) const;
+  // The answer when the bodies' bound has no room for a long one: 503, a JSON error, the
+  // configured headers and Retry-After.
+  void Busy(HttpReply& reply) const;
+  // Whether the target's controller answers on the short lane.
+  bool OnShortLane(std::string_view target) const;
 
  private:
   // The file relative names in wwwroot as the reply; false when there is none.

@@ -87,17 +87,29 @@ void ApiControllers::SetListening(std::vector<std::string> addresses) {
 }
 
 void ApiControllers::Register(HttpServer& http) {
-  http.AddController("/api/status/", [this](const std::string&) { return StatusJson(); });
+  // Short bodies, answered on a thread of their own: never behind a long list.
+  http.AddController(
+      "/api/health/", [this](const std::string&) { return HealthJson(); }, "application/json",
+      ApiLane::kShort);
+  http.AddController(
+      "/api/status/", [this](const std::string&) { return StatusJson(); }, "application/json",
+      ApiLane::kShort);
   http.AddController("/api/clients/", [this](const std::string&) { return ClientsJson(); });
   http.AddController("/api/locks/", [this](const std::string&) { return LocksJson(); });
   http.AddController("/api/locks2/", [this](const std::string&) { return Locks2Json(); });
   http.AddController("/api/subscriptions/",
                      [this](const std::string&) { return SubscriptionsJson(); });
   http.AddController(
-      "/api/metrics/", [this](const std::string&) { return MetricsText(); }, kMetricsContentType);
+      "/api/metrics/", [this](const std::string&) { return MetricsText(); }, kMetricsContentType,
+      ApiLane::kShort);
   http.SetApiPeerFilter([](const std::string& peer_ip) {
     return IsAddressBlackListed(peer_ip, "", *ReadAccessLists());
   });
+}
+
+std::string ApiControllers::HealthJson() const {
+  if (!serving_.load()) throw ApiAnswer{503, "{\"status\":\"unavailable\"}"};
+  return "{\"status\":\"ok\"}";
 }
 
 std::string ApiControllers::StatusJson() const {

@@ -3,6 +3,7 @@
 // and builds its body after letting go; the long lists on a low-priority thread (api_worker.h).
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,9 +21,14 @@ class ApiControllers {
   // The addresses the status names ("127.0.0.1:7799"), once the listeners are up.
   void SetListening(std::vector<std::string> addresses);
 
+  // Whether both listeners serve, which the health check tells.
+  void SetServing(bool serving) { serving_.store(serving); }
+
   // Adds every controller to http, and refuses black-listed peers. Call before it starts.
   void Register(HttpServer& http);
 
+  // {"status":"ok"}; throws ApiAnswer 503 {"status":"unavailable"} unless both listeners serve.
+  std::string HealthJson() const;
   std::string StatusJson() const;
   std::string ClientsJson() const;
   std::string LocksJson() const;
@@ -36,6 +42,7 @@ class ApiControllers {
   mutable ApiWorker worker_;
   mutable std::mutex listening_mutex_;
   std::vector<std::string> listening_;
+  std::atomic<bool> serving_{false};
 };
 
 }  // namespace grevik

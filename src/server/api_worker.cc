@@ -28,7 +28,7 @@ std::string ApiWorker::Run(std::function<std::string()> format) {
   std::future<std::string> body = task.get_future();
   boost::asio::post(pool_, std::move(task));
   std::string text = body.get();
-  // The caller, the one thread that answers the API, pauses after a long body: a reader that
+  // The caller, the thread that answers the long lists, pauses after a long body: a reader that
   // asks without pause would otherwise take the cores (the send, its own receive) from the
   // workstations.
   std::this_thread::sleep_for(

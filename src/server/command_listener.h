@@ -44,6 +44,8 @@ class CommandListener {
   // the most are ended (each with a log line) until the rest fits.
   void SetOutputLimit(int64_t bytes) { budget_->SetLimit(bytes); }
   const OutputBudget& output() const { return *budget_; }
+  // The same bound, for output of others that counts against it (the HTTP bodies).
+  std::shared_ptr<OutputBudget> shared_output() const { return budget_; }
 
  private:
   void StartSession(boost::asio::ip::tcp::socket socket);

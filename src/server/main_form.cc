@@ -140,7 +140,11 @@ void TForm1::FormCreate() {
   LogMessage("Server starting OK ...");
 
   if (ReadIniInteger("HTTPServer", "Api", 1) != 0) api_.Register(http_);
+  // HTTP bodies count against the commands' output bound, and only while it has room.
+  http_.SetOutputBound([budget = listener_.shared_output()](size_t n) { return budget->TryAdd(n); },
+                       [budget = listener_.shared_output()](size_t n) { budget->Remove(n); });
   http_.StartHTTPServer();
+  api_.SetServing(http_.Active());
   api_.SetListening({SafeFormat("%s:%d", tcp_host_, tcp_port_),
                      SafeFormat("%s:%d", ReadIniString("HTTPServer", "BindingIp", "0.0.0.0"),
                                 static_cast<int>(http_.Port()))});
@@ -167,6 +171,7 @@ void TForm1::ReadServerSettings(const std::string& file) {
 }
 
 void TForm1::FormDestroy() {
+  api_.SetServing(false);
   timer_thread_.Terminate();
   timer_thread_.WaitFor();
   access_list_watch_.Stop();

@@ -6,6 +6,7 @@
 #include "support/date_time.h"
 #include "support/server_counters.h"
 #include "support/settings.h"
+#include "support/version.h"
 
 namespace grevik {
 namespace {
@@ -154,6 +155,8 @@ void WriteGauges(MetricsWriter& out, const TableCounts& counts) {
 
 std::string MetricsText(const TableCounts& counts) {
   MetricsWriter out;
+  out.Family("grevik_build_info", "gauge", "The program's version; always 1.");
+  out.Sample("grevik_build_info", Label("version", VersionText(ProgramVersion())), 1.0);
   WriteCommands(out);
   WriteCounters(out);
   WriteGauges(out, counts);

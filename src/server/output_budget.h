@@ -26,6 +26,15 @@ class OutputBudget {
     if (total > limit_.load(std::memory_order_relaxed) && over_limit_) over_limit_();
   }
   void Remove(size_t bytes) { total_.fetch_sub(static_cast<int64_t>(bytes)); }
+  // Adds bytes only when the total stays within the limit, and never tells the owner: for
+  // output that yields to the connections' (HTTP bodies).
+  bool TryAdd(size_t bytes) {
+    int64_t total = total_.load();
+    do {
+      if (total + static_cast<int64_t>(bytes) > Limit()) return false;
+    } while (!total_.compare_exchange_weak(total, total + static_cast<int64_t>(bytes)));
+    return true;
+  }
 
   int64_t Total() const { return total_.load(); }
   // True while the total is over the limit. The owner is told again each time, so that

@@ -5,6 +5,7 @@
 
 #include "log/log.h"
 #include "log/report_exception.h"
+#include "platform/descriptor_limit.h"
 #include "server/io_thread.h"
 
 namespace grevik {
@@ -14,6 +15,7 @@ ServerRun::ServerRun(OperatorView& view)
       signals_(io_, SIGINT, SIGTERM, SIGHUP),
       pool_(std::max(2u, std::thread::hardware_concurrency())),
       form_(io_, view) {
+  RaiseDescriptorLimit();
   WaitForSignal();
   for (std::thread& thread : pool_) thread = std::thread(RunIoContext, std::ref(io_));
 }

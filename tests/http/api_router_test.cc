@@ -10,7 +10,7 @@
 namespace grevik {
 namespace {
 
-TEST(ApiRouterTest, UnclaimedPathsGet405AndOnlyApiPathsAreHandled) {
+TEST(ApiRouterTest, UnclaimedPathsGet405WithAJsonErrorAndOnlyApiPathsAreHandled) {
   CaptureLog log{CaptureLog::Install::kAsGlobal};
   TApiRouter router;
   struct Case {
@@ -25,7 +25,7 @@ TEST(ApiRouterTest, UnclaimedPathsGet405AndOnlyApiPathsAreHandled) {
     router.CallApiController(c.path, response);
     EXPECT_EQ(response.ResponseNo, 405) << c.path;
     EXPECT_EQ(response.ResponseText, "Method Not Allowed") << c.path;
-    EXPECT_EQ(response.ContentText, "") << c.path;
+    EXPECT_EQ(response.ContentText, c.handled ? kUnknownApiJson : "") << c.path;
     EXPECT_EQ(response.Handled, c.handled) << c.path;
   }
   EXPECT_NE(log.Text().find("> CallApiController CALL: controller= /api/x \r\n"),
@@ -78,6 +78,20 @@ TEST(ApiRouterTest, ThrowingControllerGives500AndReportsWhere) {
   router.CallApiController("/api/odd/", response);
   EXPECT_EQ(response.ResponseNo, 500);
   EXPECT_NE(log.Text().find("PROCNAME=CallApiController./api/odd/;"), std::string::npos);
+}
+
+// A controller that answers with another status says so without an error report.
+TEST(ApiRouterTest, ApiAnswerSetsStatusAndBody) {
+  CaptureLog log{CaptureLog::Install::kAsGlobal};
+  TApiRouter router;
+  router.AddController("/api/health/", [](const std::string&) -> std::string {
+    throw ApiAnswer{503, "{\"status\":\"unavailable\"}"};
+  });
+  TControllerResponse response;
+  router.CallApiController("/api/health", response);
+  EXPECT_EQ(response.ResponseNo, 503);
+  EXPECT_EQ(response.ContentText, "{\"status\":\"unavailable\"}");
+  EXPECT_EQ(log.Text().find("PROCNAME="), std::string::npos);
 }
 
 }  // namespace

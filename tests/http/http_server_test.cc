@@ -9,6 +9,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -29,6 +30,7 @@ namespace http = boost::beast::http;
 namespace fs = std::filesystem;
 using boost::asio::ip::tcp;
 using Response = http::response<http::string_body>;
+using namespace std::chrono_literals;
 
 constexpr char kInlineNotFound[] = "<html><body><h1>404 NOT FOUND</h1></body></html>";
 
@@ -82,6 +84,25 @@ class Client {
     }
   }
 
+  // Reads the first bytes that arrive and drops them.
+  void ReadSome() {
+    char chunk[4096];
+    socket_.read_some(boost::asio::buffer(chunk));
+  }
+
+  // True when the server closes the connection within wait; *received gets what came before.
+  bool ClosedWithin(std::chrono::milliseconds wait, std::string* received = nullptr) {
+    auto all = std::async(std::launch::async, [this] { return ReadToEnd(); });
+    if (all.wait_for(wait) != std::future_status::ready) {
+      boost::system::error_code ignored;
+      socket_.shutdown(tcp::socket::shutdown_both, ignored);  // ends the read
+      all.get();
+      return false;
+    }
+    if (received) *received = all.get();
+    return true;
+  }
+
   unsigned short LocalPort() const { return socket_.local_endpoint().port(); }
   void Close() { socket_.close(); }
 
@@ -119,7 +140,10 @@ class HttpServerTest : public ::testing::Test {
     folder_.Write(ini, text);
     SetIniFileName(ini);
     server_.emplace(io_, wwwroot_);
-    for (auto& [prefix, controller] : controllers_) server_->AddController(prefix, controller);
+    for (auto& c : controllers_) {
+      server_->AddController(c.prefix, c.controller, "application/json", c.lane);
+    }
+    if (bound_) server_->SetOutputBound(bound_->try_add, bound_->remove);
     server_->StartHTTPServer();
   }
   unsigned short Port() const { return server_->Port(); }
@@ -127,7 +151,17 @@ class HttpServerTest : public ::testing::Test {
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
   TempFolder folder_;
   std::string wwwroot_;
-  std::vector<std::pair<std::string, TApiController>> controllers_;
+  struct Controller {
+    std::string prefix;
+    TApiController controller;
+    ApiLane lane = ApiLane::kLong;
+  };
+  struct Bound {
+    HeldBytes::TryAdd try_add;
+    HeldBytes::Remove remove;
+  };
+  std::vector<Controller> controllers_;
+  std::optional<Bound> bound_;
   boost::asio::io_context io_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::vector<std::thread> threads_;
@@ -186,15 +220,15 @@ TEST_F(HttpServerTest, InlineNotFoundPageWithoutIndexOr404File) {
   EXPECT_EQ(Client(Port()).Get("/style.css").body(), kInlineNotFound);
 }
 
-TEST_F(HttpServerTest, ApiPathsWithoutControllerGet405EmptyJson) {
+TEST_F(HttpServerTest, ApiPathsWithoutControllerGet405WithAJsonError) {
   Start("");
   for (const char* target : {"/api", "/API/anything/", "/api/x?y=1"}) {
     Response response = Client(Port()).Get(target);
     EXPECT_EQ(response.result_int(), 405) << target;
     EXPECT_EQ(response.reason(), "Method not allowed") << target;
     EXPECT_EQ(response[http::field::content_type], "application/json") << target;
-    EXPECT_EQ(response[http::field::content_length], "0") << target;
-    EXPECT_EQ(response.body(), "") << target;
+    EXPECT_EQ(response.body(), kUnknownApiJson) << target;
+    EXPECT_EQ(response[http::field::content_length], std::to_string(strlen(kUnknownApiJson)));
   }
 }
 
@@ -233,6 +267,167 @@ TEST_F(HttpServerTest, ControllersRunOffTheIoThreads) {
   for (const std::thread& io_thread : threads_) EXPECT_NE(controller_thread, io_thread.get_id());
 }
 
+// Connections that send nothing, half a header or a short body, or stay idle after a reply,
+// are closed once their deadline passes.
+TEST_F(HttpServerTest, EveryWaitForTheClientHasADeadline) {
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string bytes;
+    bool get_first;
+  };
+  const Case cases[] = {
+      {"nothing", "IdleTimeout=100\r\nHeaderTimeout=60000\r\nBodyTimeout=60000\r\n", "", false},
+      {"half a header", "IdleTimeout=60000\r\nHeaderTimeout=100\r\nBodyTimeout=60000\r\n",
+       "GET / HTTP/1.1\r\nHost: x\r\n", false},
+      {"short body", "IdleTimeout=60000\r\nHeaderTimeout=60000\r\nBodyTimeout=100\r\n",
+       "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc", false},
+      {"idle after a reply", "KeepAlive=1\r\nIdleTimeout=100\r\nHeaderTimeout=60000\r\n", "", true},
+  };
+  for (const Case& c : cases) {
+    Start(c.settings);
+    Client client(Port());
+    if (c.get_first) {
+      EXPECT_EQ(client.Get("/style.css").result_int(), 200) << c.name;
+    }
+    if (!c.bytes.empty()) client.SendRaw(c.bytes);
+    EXPECT_TRUE(client.ClosedWithin(5s)) << c.name;
+  }
+}
+
+// A reader that stops reading a long body is dropped once sending makes no progress.
+TEST_F(HttpServerTest, AReaderThatDoesNotReadIsDropped) {
+  const std::string big(32 << 20, 'x');
+  controllers_.push_back({"/api/big/", [&](const std::string&) { return big; }});
+  Start("SendTimeout=200\r\n");
+  Client client(Port());
+  client.SendRaw("GET /api/big/ HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_TRUE(log_.WaitFor("closed due to a timeout"));
+  EXPECT_LT(client.ReadToEnd().size(), big.size());
+}
+
+// Long reply bodies count against the bodies' bound: past it a long one gets 503 at once, a
+// short one still goes out, and a body sent gives its room back.
+TEST_F(HttpServerTest, LongBodiesWaitForRoomInTheBound) {
+  const std::string big(32 << 20, 'x');  // more than the sockets' buffers take
+  controllers_.push_back({"/api/big/", [&](const std::string&) { return big; }});
+  controllers_.push_back(
+      {"/api/status/", [](const std::string&) { return std::string("{}"); }, ApiLane::kShort});
+  Start("MaxHeldMB=40\r\n");
+  Client holder(Port());
+  holder.SendRaw("GET /api/big/ HTTP/1.1\r\nHost: x\r\n\r\n");
+  holder.ReadSome();  // its body is counted by now
+  Response busy = Client(Port()).Get("/api/big/");
+  EXPECT_EQ(busy.result_int(), 503);
+  EXPECT_EQ(busy[http::field::retry_after], "1");
+  EXPECT_EQ(busy[http::field::content_type], "application/json");
+  EXPECT_EQ(busy.body().substr(0, 100), "{\"error\":\"Server busy, try again\"}");
+  EXPECT_EQ(Client(Port()).Get("/api/status/").result_int(), 200);
+  holder.ReadToEnd();
+  EXPECT_EQ(Client(Port()).Get("/api/big/").body().size(), big.size());
+}
+
+// The server-wide bound takes a body only when it has room, and gets every byte back.
+TEST_F(HttpServerTest, BodiesCountAgainstTheServerWideBound) {
+  std::atomic<int64_t> counted{0};
+  bound_ = Bound{[&](size_t n) {
+                   if (counted + static_cast<int64_t>(n) > 1000) return false;
+                   counted += static_cast<int64_t>(n);
+                   return true;
+                 },
+                 [&](size_t n) { counted -= static_cast<int64_t>(n); }};
+  controllers_.push_back(
+      {"/api/big/", [](const std::string&) { return std::string(100000, 'b'); }});
+  controllers_.push_back({"/api/small/", [](const std::string&) { return std::string(500, 's'); }});
+  Start("");
+  EXPECT_EQ(Client(Port()).Get("/api/big/").result_int(), 503);
+  Client client(Port());
+  EXPECT_EQ(client.Get("/api/small/").body().size(), 500u);
+  EXPECT_TRUE(client.ServerClosed());  // after the body was given back
+  EXPECT_EQ(counted, 0);
+}
+
+// A request body takes its room when its header arrives; a body that finds none gets 503.
+TEST_F(HttpServerTest, RequestBodiesCountAgainstTheBound) {
+  Start("MaxHeldMB=1\r\nMaxBodyKB=2048\r\n");
+  Client holder(Port());
+  holder.SendRaw("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1500000\r\n\r\nabc");
+  bool refused = false;
+  for (int i = 0; i < 200 && !refused; ++i) {
+    Client other(Port());
+    other.SendRaw("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
+    refused = other.ReadToEnd().rfind("HTTP/1.1 503 ", 0) == 0;
+    if (!refused) std::this_thread::sleep_for(10ms);  // the holder's header not read yet
+  }
+  EXPECT_TRUE(refused);
+}
+
+// Past the cap the connection that has waited longest for a request makes room; while none
+// waits, the new one gets 503 and the close.
+TEST_F(HttpServerTest, ConnectionsPastTheCapEndTheLongestIdleOrGet503) {
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> calls{0};
+  controllers_.push_back({"/api/slow/", [&, released](const std::string&) {
+                            if (calls++ == 0) entered.set_value();
+                            released.wait();
+                            return std::string("{}");
+                          }});
+  Start("KeepAlive=1\r\nMaxConnections=2\r\n");
+  Client first(Port());
+  Client second(Port());
+  // Once a reply is written the connection waits for its next request; the client may read
+  // the reply a little before that, hence the pauses.
+  EXPECT_EQ(first.Get("/style.css").result_int(), 200);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(second.Get("/style.css").result_int(), 200);
+  std::this_thread::sleep_for(100ms);
+  // Both wait for their next request now, the first for longer.
+  Client third(Port());
+  EXPECT_EQ(third.Get("/style.css").result_int(), 200);
+  EXPECT_TRUE(first.ClosedWithin(5s));
+  EXPECT_EQ(second.Get("/style.css").result_int(), 200);
+
+  second.SendRaw("GET /api/slow/ HTTP/1.1\r\nHost: x\r\n\r\n");
+  entered.get_future().wait();
+  third.SendRaw("GET /api/slow/ HTTP/1.1\r\nHost: x\r\n\r\n");  // queued behind, not idle
+  bool refused = false;
+  for (int i = 0; i < 200 && !refused; ++i) {
+    std::string reply;
+    Client(Port()).ClosedWithin(5s, &reply);
+    refused = reply.rfind("HTTP/1.1 503 ", 0) == 0;
+    if (!refused) std::this_thread::sleep_for(10ms);  // the third's request not read yet
+  }
+  EXPECT_TRUE(refused);
+  release.set_value();
+  EXPECT_EQ(second.Receive().result_int(), 200);
+  EXPECT_EQ(third.Receive().result_int(), 200);
+}
+
+TEST_F(HttpServerTest, ShortAnswersNeverWaitBehindLongOnes) {
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  controllers_.push_back({"/api/slow/", [&entered, released](const std::string&) {
+                            entered.set_value();
+                            released.wait();
+                            return std::string("{}");
+                          }});
+  controllers_.push_back(
+      {"/api/status/", [](const std::string&) { return std::string("{}"); }, ApiLane::kShort});
+  Start("");
+  Client slow(Port());
+  slow.SendRaw("GET /api/slow/ HTTP/1.1\r\nHost: x\r\n\r\n");
+  entered.get_future().wait();
+  auto status =
+      std::async(std::launch::async, [this] { return Client(Port()).Get("/api/status/"); });
+  EXPECT_EQ(status.wait_for(5s), std::future_status::ready);
+  release.set_value();
+  EXPECT_EQ(status.get().result_int(), 200);
+  EXPECT_EQ(slow.Receive().result_int(), 200);
+}
+
 TEST_F(HttpServerTest, ConfiguredHeadersOnEveryReplyOnceInSectionOrder) {
   folder_.Write("wwwroot/404.html", "<p>custom 404</p>");
   Start(
@@ -243,11 +438,9 @@ TEST_F(HttpServerTest, ConfiguredHeadersOnEveryReplyOnceInSectionOrder) {
     const char* target;
     int status;
   };
-  const Case cases[] = {{http::verb::get, "/style.css", 200},
-                        {http::verb::get, "/api/x", 405},
-                        {http::verb::get, "/nothing", 404},
-                        {http::verb::post, "/api/x", 200},
-                        {http::verb::head, "/", 200}};
+  const Case cases[] = {{http::verb::get, "/style.css", 200},  {http::verb::get, "/api/x", 405},
+                        {http::verb::get, "/nothing", 404},    {http::verb::post, "/api/x", 405},
+                        {http::verb::post, "/style.css", 200}, {http::verb::head, "/", 200}};
   for (const Case& c : cases) {
     Response response = Client(Port()).Send(c.method, c.target);
     EXPECT_EQ(response.result_int(), c.status) << c.target;
@@ -269,16 +462,44 @@ TEST_F(HttpServerTest, ConfiguredHeadersOnEveryReplyOnceInSectionOrder) {
   EXPECT_EQ(later["X-Later"], "2");
 }
 
-TEST_F(HttpServerTest, PostAndHeadGetEmpty200) {
+TEST_F(HttpServerTest, PostOutsideTheApiGetsEmpty200) {
   Start("");
   Client client(Port());
   Response post = client.Send(http::verb::post, "/style.css", "{\"a\":1}");
   EXPECT_EQ(post.result_int(), 200);
   EXPECT_EQ(post[http::field::content_length], "0");
   EXPECT_EQ(post.body(), "");
-  Response head = Client(Port()).Send(http::verb::head, "/style.css");
-  EXPECT_EQ(head.result_int(), 200);
-  EXPECT_EQ(head[http::field::content_length], "0");
+}
+
+TEST_F(HttpServerTest, HeadTellsTheLengthOfTheGet) {
+  folder_.Write("wwwroot/big.txt", std::string(300000, 'b'));  // past the file cache
+  controllers_.push_back({"/api/status/", [](const std::string&) { return std::string("{}"); }});
+  Start("KeepAlive=1\r\n");
+  std::optional<Client> client(Port());
+  for (const char* target : {"/style.css", "/big.txt", "/api/status", "/nothing", "/api/x"}) {
+    Response get = Client(Port()).Get(target);
+    Response head = client->Send(http::verb::head, target);
+    EXPECT_EQ(head.result_int(), get.result_int()) << target;
+    EXPECT_EQ(head[http::field::content_length], std::to_string(get.body().size())) << target;
+    EXPECT_EQ(head[http::field::content_type], get[http::field::content_type]) << target;
+    if (get.result_int() == 404) client.emplace(Port());  // a 404 closes
+  }
+}
+
+// Every controller only reads: other methods are refused and told what is allowed.
+TEST_F(HttpServerTest, OtherMethodsOnTheApiGet405WithAllow) {
+  controllers_.push_back({"/api/status/", [](const std::string&) { return std::string("{}"); }});
+  Start("");
+  for (http::verb method : {http::verb::post, http::verb::put, http::verb::delete_,
+                            http::verb::patch, http::verb::options}) {
+    for (const char* target : {"/api/status/", "/api/nothing"}) {
+      Response response = Client(Port()).Send(method, target, "{}");
+      EXPECT_EQ(response.result_int(), 405) << method << " " << target;
+      EXPECT_EQ(response[http::field::allow], "GET, HEAD") << method << " " << target;
+      EXPECT_EQ(response[http::field::content_type], "application/json");
+      EXPECT_EQ(response.body(), "{\"error\":\"Method Not Allowed\"}");
+    }
+  }
 }
 
 TEST_F(HttpServerTest, LogsEveryRequestWithPeerAndRawHeaders) {

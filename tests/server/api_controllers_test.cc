@@ -149,6 +149,15 @@ TEST_F(ApiTest, MetricsCountWhatHappened) {
   EXPECT_EQ(m["grevik_locks{kind=\"interval\"}"], 1);
   EXPECT_EQ(m["grevik_queued_changes{kind=\"targeted\"}"], 1);
   EXPECT_GT(m["grevik_resident_memory_bytes"], 0);
+  EXPECT_EQ(m["grevik_build_info{version=\"2.3.20.3\"}"], 1);
+}
+
+// For monitors and load balancers: 200 while both listeners serve.
+TEST_F(ApiTest, HealthAnswersWhileBothListenersServe) {
+  HttpGetReply reply = HttpGet(server_.http_port(), "/api/health");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.headers.find("Content-Type: application/json"), std::string::npos);
+  EXPECT_EQ(reply.body, "{\"status\":\"ok\"}");
 }
 
 TEST_F(ApiTest, OddPathsGetTheRoutersReplies) {
@@ -179,7 +188,7 @@ TEST(ApiSwitchTest, ApiZeroLeavesEveryApiPathAt405) {
   ASSERT_TRUE(server.WaitForHttp());
   HttpGetReply reply = HttpGet(server.http_port(), "/api/status/");
   EXPECT_EQ(reply.status, 405);
-  EXPECT_EQ(reply.body, "");
+  EXPECT_EQ(reply.body, "{\"error\":\"Unknown API path\"}");
   EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -190,6 +190,8 @@ class StatusWatch {
   double max_ms_ = 0;
   std::thread thread_;
 };
+// The HTTP endpoint's: h1 to h4.
+std::vector<Scenario> HttpAttacks(const Options& options);
 
 // "&RID=1&TIME=..." for plain request lines.
 std::string PlainStamp();

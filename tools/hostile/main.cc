@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "  --after S        seconds measured after an attack (default 10)\n"
     "  --only NAME      run only this scenario (1, 2, 2u, 3, 4, 5, 6); may repeat\n"
     "                   (also b1, b2: broadcast amplification; h1, h2, h3: long holds;\n"
-    "                   list10, list100: long access lists)\n";
+    "                   list10, list100: long access lists; w1 to w4: HTTP)\n";
 
 constexpr int64_t kMiB = 1024 * 1024;
 
@@ -118,6 +118,7 @@ int Main(int argc, char** argv) {
   for (Scenario& attack : LongHoldAttacks(options)) scenarios.push_back(std::move(attack));
   for (Scenario& check : Checks(options)) scenarios.push_back(std::move(check));
   for (Scenario& attack : AccessListAttacks(options)) scenarios.push_back(std::move(attack));
+  for (Scenario& attack : HttpAttacks(options)) scenarios.push_back(std::move(attack));
   std::vector<std::string> rows;
   bool failed = false;
   for (const Scenario& scenario : scenarios) {
