@@ -2,7 +2,7 @@
 # Both install the Debian packages they need (apt-get, when run as root), configure and build.
 
 JOBS ?= $(shell nproc)
-PACKAGES = cmake g++ make pkg-config libboost-dev libgcrypt20-dev libpugixml-dev libsystemd-dev \
+PACKAGES = cmake g++ make pkg-config libboost-dev libgcrypt20-dev libsystemd-dev \
            libgtest-dev libgmock-dev libbenchmark-dev libedit-dev libhiredis-dev chromium \
            qt6-base-dev
 # Only `make bench` needs Redis, for comparison.
