@@ -1,4 +1,4 @@
-#include "support/version.h"
+#include "platform/file_version.h"
 
 #include <elf.h>
 
@@ -7,9 +7,7 @@
 #include <string_view>
 
 #include "platform/file_io.h"
-#include "platform/program_file.h"
-#include "support/param_text.h"
-#include "support/version_record.h"
+#include "platform/posix/version_record.h"
 
 namespace grevik {
 namespace {
@@ -67,36 +65,20 @@ bool ReadVersionRecord(const std::string& path, VersionRecord* record) {
 
 }  // namespace
 
-uint32_t FileProductVersion(const std::string& path) {
+bool ReadProductVersion(const std::string& path, VersionParts* parts) {
   unsigned char ident[EI_NIDENT];
-  if (!ReadStruct(path, 0, &ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return 0;
+  if (!ReadStruct(path, 0, &ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
   // The record is read in this machine's byte order.
   const bool little = std::endian::native == std::endian::little;
-  if (ident[EI_DATA] != (little ? ELFDATA2LSB : ELFDATA2MSB)) return 0;
+  if (ident[EI_DATA] != (little ? ELFDATA2LSB : ELFDATA2MSB)) return false;
   VersionRecord record;
   bool found =
       ident[EI_CLASS] == ELFCLASS64   ? ReadVersionRecord<Elf64_Ehdr, Elf64_Shdr>(path, &record)
       : ident[EI_CLASS] == ELFCLASS32 ? ReadVersionRecord<Elf32_Ehdr, Elf32_Shdr>(path, &record)
                                       : false;
-  if (!found || std::memcmp(record.magic, "GRVKVER1", sizeof record.magic) != 0) return 0;
-  const uint16_t* v = record.product_version;
-  return PackVersion(v[0], v[1], v[2], v[3]);
-}
-
-uint32_t PackVersion(uint32_t major, uint32_t minor, uint32_t release, uint32_t build) {
-  return (major & 255u) << 24 | (minor & 255u) << 16 | (release & 255u) << 8 | (build & 255u);
-}
-
-uint32_t ProgramVersion() {
-  return FileProductVersion(ProgramFileName());
-}
-
-std::string VersionText(uint32_t version) {
-  std::string params = SetInt("", "VER", version >> 24);
-  params = SetInt(params, "SUBVER", (version >> 16) & 255);
-  params = SetInt(params, "RELEASE", (version >> 8) & 255);
-  params = SetInt(params, "BUILD", version & 255);
-  return ExpandPlaceholders("%VER%.%SUBVER%.%RELEASE%.%BUILD%", params, '%');
+  if (!found || std::memcmp(record.magic, "GRVKVER1", sizeof record.magic) != 0) return false;
+  std::memcpy(parts->data(), record.product_version, sizeof record.product_version);
+  return true;
 }
 
 }  // namespace grevik
