@@ -2,12 +2,15 @@
 # Both install the Debian packages they need (apt-get, when run as root), configure and build.
 
 JOBS ?= $(shell nproc)
-PACKAGES = cmake g++ make pkg-config libboost-dev nettle-dev libpugixml-dev libsystemd-dev \
+PACKAGES = cmake g++ make pkg-config libboost-dev libgcrypt20-dev libsystemd-dev \
            libgtest-dev libgmock-dev libbenchmark-dev libedit-dev libhiredis-dev chromium \
            qt6-base-dev
 # `make package` and the package's tests: dpkg-deb and dpkg-shlibdeps, lintian, the sandbox
 # (bubblewrap), systemd-analyze, and what the throwaway install needs.
 PACKAGE_PACKAGES = dpkg-dev lintian bubblewrap systemd adduser iproute2
+# The Windows build (mingw-w64, its libgcrypt, GoogleTest's sources) and Wine to test it.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine64 wine zip
+VERSION = $(shell grep -o -m 1 'Grevik VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
 # Only `make bench` needs Redis, for comparison.
 BENCH_PACKAGES = redis-server
 FUZZ_PACKAGES = clang
@@ -15,7 +18,8 @@ FUZZ_PACKAGES = clang
 SCREENSHOT_PACKAGES = xvfb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan run test package package-deps bench soak hostile fuzz screenshots clean
+.PHONY: all deps build build-asan build-win windows test-windows run test package package-deps \
+        bench soak hostile fuzz screenshots clean
 
 all: build
 
@@ -30,6 +34,23 @@ build-asan/CMakeCache.txt:
 
 build: deps build/CMakeCache.txt
 	cmake --build build -j $(JOBS)
+
+build-win/CMakeCache.txt:
+	cmake -S . -B build-win -DCMAKE_BUILD_TYPE=Release -DGREVIK_BENCH=OFF \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+
+build-win: deps build-win/CMakeCache.txt
+	@sh tools/ensure-packages.sh $(WINDOWS_PACKAGES)
+	cmake --build build-win -j $(JOBS)
+
+# grevik.exe and grevikctl.exe for 64-bit Windows, packed with the sample settings, wwwroot and lng.
+windows: build-win
+	bash tools/windows/pack.sh build-win dist/grevik-$(VERSION)-win64.zip
+
+# The Windows test programs under Wine, in a Wine prefix of this run's own.
+test-windows: build-win
+	rm -rf build-win/wineprefix
+	cd build-win && ctest --output-on-failure -j $(JOBS)
 
 build-asan: deps build-asan/CMakeCache.txt
 	cmake --build build-asan -j $(JOBS)
@@ -50,6 +71,8 @@ run: deps build/CMakeCache.txt build/grevik.ini build/wwwroot
 package-deps:
 	@sh tools/ensure-packages.sh $(PACKAGE_PACKAGES)
 
+# Linux and the sanitizers. The Windows tests under Wine are `make test-windows` until they
+# run steadily.
 test: package-deps build build-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -89,4 +112,4 @@ screenshots: deps build/CMakeCache.txt
 	JOBS=$(JOBS) bash tools/screenshots/run_screenshots.sh
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz dist
+	rm -rf build build-asan build-bench build-fuzz build-win dist

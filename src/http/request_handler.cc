@@ -152,7 +152,7 @@ bool TRequestHandler::OnShortLane(std::string_view target) const {
 bool TRequestHandler::SendFile(const std::string& relative, HttpReply& reply) const {
   reply.cached_file = files_.Content(relative);
   if (!reply.cached_file) {
-    boost::beast::file_posix file;
+    boost::beast::file file;
     file.native_handle(OpenFileInside(wwwroot_, relative));
     if (!file.is_open()) return false;
     boost::system::error_code error;

@@ -25,29 +25,28 @@ bool SplitListName(std::string_view name, std::string* list, int* index) {
   return true;
 }
 
-void ApplyListItems(pugi::xml_node element, FormComponent& component) {
+void ApplyListItems(const XmlNode& element, FormComponent& component) {
   std::set<std::pair<std::string, int>> applied;
-  for (pugi::xml_node child : element.children()) {
+  for (const XmlNode& child : element.children) {
     std::string list;
     int index = 0;
-    if (child.type() != pugi::node_element || !SplitListName(child.name(), &list, &index)) continue;
+    if (!child.IsElement() || !SplitListName(child.name, &list, &index)) continue;
     if (index >= component.ItemCount(list) || !applied.emplace(list, index).second) continue;
-    for (pugi::xml_attribute attribute : child.attributes()) {
-      component.SetItemProperty(list, index, LowerName(attribute.name()),
-                                DecodeLineBreaks(attribute.value()));
+    for (const auto& [name, value] : child.attributes) {
+      component.SetItemProperty(list, index, LowerName(name), DecodeLineBreaks(value));
     }
   }
 }
 
 // Component names form one flat namespace per window element.
-void ApplyElement(pugi::xml_node element, FormComponent& owner) {
+void ApplyElement(XmlNode& element, FormComponent& owner) {
   for (FormComponent* component : owner.Components()) {
     if (component == nullptr) continue;
-    if (pugi::xml_node own = FindChild(element, component->Name())) {
-      for (pugi::xml_attribute attribute : own.attributes()) {
-        component->SetProperty(LowerName(attribute.name()), DecodeLineBreaks(attribute.value()));
+    if (const XmlNode* own = FindChild(&element, component->Name())) {
+      for (const auto& [name, value] : own->attributes) {
+        component->SetProperty(LowerName(name), DecodeLineBreaks(value));
       }
-      ApplyListItems(own, *component);
+      ApplyListItems(*own, *component);
     }
     ApplyElement(element, *component);
   }
@@ -57,13 +56,14 @@ void ApplyElement(pugi::xml_node element, FormComponent& owner) {
 
 void ApplyFormTexts(FormComponent* window, const std::string& file_name) {
   if (window == nullptr || !FileExists(file_name)) return;
-  pugi::xml_document doc;
+  XmlDocument doc;
   if (!NewXmlDocument(doc, file_name, kLanguageFileEncoding)) return;
   const std::string class_name = window->Name();
-  for (pugi::xml_node element : doc.document_element().children()) {
-    if (element.type() != pugi::node_element || !AnsiSameText(element.name(), class_name)) continue;
+  for (XmlNode& element : doc.Root()->children) {
+    if (!element.IsElement() || !AnsiSameText(element.name, class_name)) continue;
     if (window->IsForm()) {
-      window->SetProperty("caption", GetAttribute(element, "caption", window->Property("caption")));
+      window->SetProperty("caption",
+                          GetAttribute(&element, "caption", window->Property("caption")));
     }
     ApplyElement(element, *window);
   }

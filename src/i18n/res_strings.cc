@@ -39,7 +39,7 @@ bool ParseKey(std::string_view name, int32_t* key) {
 // Every item takes the translation its element carries, if any.
 void ReadTexts(NumberedTexts& texts, const ChildIndex& section) {
   for (NumberedText& item : texts.items()) {
-    pugi::xml_node element = section.Find(ElementName(item.id));
+    const XmlNode* element = section.Find(ElementName(item.id));
     item.text = DecodeLineBreaks(GetAttribute(element, "value", item.text));
   }
 }
@@ -47,9 +47,9 @@ void ReadTexts(NumberedTexts& texts, const ChildIndex& section) {
 // Every item takes the translation its element carries; elements get what they lack.
 void WriteTexts(NumberedTexts& texts, ChildIndex& section) {
   for (NumberedText& item : texts.items()) {
-    pugi::xml_node element = section.Child(ElementName(item.id));
-    item.text = DecodeLineBreaks(GetAttribute(element, "value", item.text));
-    SetAttribute(element, "value", EncodeLineBreaks(item.text));
+    XmlNode& element = section.Child(ElementName(item.id));
+    item.text = DecodeLineBreaks(GetAttribute(&element, "value", item.text));
+    SetAttribute(&element, "value", EncodeLineBreaks(item.text));
   }
 }
 
@@ -102,37 +102,41 @@ void TResStrings::SetIBText(int32_t key, std::string_view text) {
   ib_strings_.Set(key, text);
 }
 
-void TResStrings::LoadFromFile(const std::string& file_name) {
-  SetBasicTexts(*this);
-  pugi::xml_document doc;
-  NewXmlDocument(doc, file_name, kLanguageFileEncoding);
-  pugi::xml_node root = doc.document_element();
-  ReadTexts(strings_, ChildIndex(FindChild(root, kResourceSection)));
-
-  pugi::xml_node ib_section = FindChild(root, kIBSection);
-  for (pugi::xml_node child : ib_section.children()) {
-    if (child.type() != pugi::node_element) continue;
+void TResStrings::ReadIBTexts(const XmlNode& section, const std::string& file_name) {
+  for (const XmlNode& child : section.children) {
+    if (!child.IsElement()) continue;
     int32_t key = 0;
-    if (!ParseKey(child.name(), &key)) {
+    if (!ParseKey(child.name, &key)) {
       LogError(SafeFormat("Language file %s: %s entry %s has no hexadecimal key; passed over",
-                          file_name, kIBSection, child.name()));
+                          file_name, kIBSection, child.name));
       continue;
     }
-    SetIBText(key, GetAttribute(child, "value", ""));
+    SetIBText(key, GetAttribute(&child, "value", ""));
   }
+}
+
+void TResStrings::LoadFromFile(const std::string& file_name) {
+  SetBasicTexts(*this);
+  XmlDocument doc;
+  NewXmlDocument(doc, file_name, kLanguageFileEncoding);
+  XmlNode* root = doc.Root();
+  ReadTexts(strings_, ChildIndex(FindChild(root, kResourceSection)));
+
+  XmlNode* ib_section = FindChild(root, kIBSection);
+  if (ib_section != nullptr) ReadIBTexts(*ib_section, file_name);
   ReadTexts(ib_strings_, ChildIndex(ib_section));
 }
 
 bool TResStrings::SaveToFile(const std::string& file_name) {
-  pugi::xml_document doc;
+  XmlDocument doc;
   if (!NewXmlDocument(doc, file_name, kLanguageFileEncoding)) {
     LogError(SafeFormat("Language file %s left as it is: not saved", file_name));
     return false;
   }
-  pugi::xml_node root = doc.document_element();
-  ChildIndex strings(ChildElement(root, kResourceSection));
+  XmlNode* root = doc.Root();
+  ChildIndex strings(&ChildElement(*root, kResourceSection));
   WriteTexts(strings_, strings);
-  ChildIndex ib_strings(ChildElement(root, kIBSection));
+  ChildIndex ib_strings(&ChildElement(*root, kIBSection));
   WriteTexts(ib_strings_, ib_strings);
   return SaveXmlDocument(doc, file_name);
 }

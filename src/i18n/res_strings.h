@@ -12,6 +12,8 @@
 
 namespace grevik {
 
+struct XmlNode;
+
 // One text under its number: a TResString's identifier or a TIBString's key.
 struct NumberedText {
   int32_t id = 0;
@@ -64,6 +66,9 @@ class TResStrings {
   bool SaveToFile(const std::string& file_name);
 
  private:
+  // Takes the IBStrings entries of a file's section.
+  void ReadIBTexts(const XmlNode& section, const std::string& file_name);
+
   NumberedTexts strings_;
   NumberedTexts ib_strings_;
 };

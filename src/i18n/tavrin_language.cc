@@ -27,7 +27,7 @@ bool StaysInFolder(std::string_view name) {
 }  // namespace
 
 TTavrinLanguage::TTavrinLanguage(std::string program_folder)
-    : folder_(std::move(program_folder) + "lng/") {}
+    : folder_(std::move(program_folder) + "lng" + kPathDelimiter) {}
 
 std::string TTavrinLanguage::LanguageFileName() {
   CreateFolder(folder_);

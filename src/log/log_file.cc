@@ -23,14 +23,14 @@ void WriteCounted(SharedWriteFile& file, std::string_view text) {
 constexpr TDateTime kNever = 999999.0;
 constexpr int kOpenAttempts = 10;
 
-// Everything up to and including the last "/"; empty for a bare name.
+// Everything up to and including the last delimiter; empty for a bare name.
 std::string FolderPart(const std::string& path) {
-  size_t slash = path.rfind('/');
+  size_t slash = LastPathDelimiter(path);
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string FilePart(const std::string& path) {
-  size_t slash = path.rfind('/');
+  size_t slash = LastPathDelimiter(path);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -42,14 +42,14 @@ void SplitExtension(const std::string& file, std::string* stem, std::string* ext
   *extension = file.substr(dot);
 }
 
-// Runs of "/" after the first character become one; a leading pair stays.
+// Runs of delimiters after the first character become one; a leading pair stays.
 std::string CollapseSlashes(const std::string& path) {
   if (path.empty()) return path;
   std::string out(1, path[0]);
   bool slash = false;
   for (size_t i = 1; i < path.size(); ++i) {
-    if (path[i] == '/' && slash) continue;
-    slash = path[i] == '/';
+    if (IsPathDelimiter(path[i]) && slash) continue;
+    slash = IsPathDelimiter(path[i]);
     out += path[i];
   }
   return out;
@@ -61,7 +61,7 @@ std::string MonthFolder(const std::string& folder, int year, int month) {
   char base[32];
   std::snprintf(base, sizeof base, "[%04d-%02d]", year, month);
   for (int i = 0; i < 10; ++i) {
-    std::string sub = folder + "/" + base + (i == 0 ? ".log" : std::to_string(i) + ".log.log");
+    std::string sub = folder + kPathDelimiter + base + (i == 0 ? ".log" : std::to_string(i) + ".log.log");
     if (CreateFolder(sub)) return sub;
   }
   return folder;
@@ -98,7 +98,7 @@ std::string BuildLogFileName(const std::string& name, LogPeriods periods, TDateT
     }
     file = stem + "'" + date + extension;
   }
-  return CollapseSlashes(folder + "/" + file);
+  return CollapseSlashes(folder + kPathDelimiter + file);
 }
 
 aTLogFile::aTLogFile(const std::string& name, bool open)

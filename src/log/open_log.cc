@@ -14,7 +14,7 @@ aTLog* g_boot_log = nullptr;
 // The program file with its extension replaced by ".log" (appended when it has none).
 std::string DefaultLogFileName() {
   std::string path = ProgramFileName();
-  size_t slash = path.rfind('/');
+  size_t slash = LastPathDelimiter(path);
   size_t dot = path.rfind('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.resize(dot);
   return path + ".log";

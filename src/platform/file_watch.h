@@ -1,11 +1,12 @@
-// Which watched files may have changed, told by inotify without touching the file system: the
-// file itself (writes, attribute changes) and its folder (the file created, removed or
-// replaced by a rename). An edit is queued by the kernel as the editor's write returns, so a
-// look after it always sees it.
+// Which watched files may have changed, told by the system without touching the file system:
+// the file itself (writes, attribute changes) and its folder (the file created, removed or
+// replaced by a rename). On Linux inotify, on Windows a change notification per folder, which
+// counts every watched file of the folder as changed. An edit is queued by the system as the
+// editor's write returns, so a look after it always sees it.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace grevik {
@@ -29,13 +30,8 @@ class FileWatch {
   void TakeChanges(std::vector<std::string>* paths, bool* all);
 
  private:
-  void WatchFile(const std::string& path);
-  void Note(int wd, const char* name, std::vector<std::string>* paths) const;
-
-  int fd_ = -1;
-  // Watch descriptor of a file -> its paths; of a folder -> the watched names in it and paths.
-  std::unordered_map<int, std::vector<std::string>> file_paths_;
-  std::unordered_map<int, std::unordered_map<std::string, std::string>> folder_names_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace grevik

@@ -1,6 +1,8 @@
 // A file that this process writes and other processes may only read.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace grevik {
@@ -18,17 +20,17 @@ class SharedWriteFile {
   // Opens (creating when missing) and takes the exclusive writer lock. Append keeps the content
   // and moves to the end; otherwise the file is emptied once the lock is held. Write-through
   // when direct. On failure returns false and sets *error: kSharingViolation when another
-  // process holds the lock, otherwise errno.
+  // process holds the lock, otherwise the system's error code.
   bool Open(const std::string& path, bool append, bool direct, int* error);
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return handle_ != -1; }
   // One write call; false when it failed or wrote short.
   bool Write(const char* data, size_t size);
   bool Flush();
   bool Close();
 
  private:
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;  // the descriptor or handle; -1 when closed
 };
 
 }  // namespace grevik

@@ -7,30 +7,33 @@
 namespace grevik {
 namespace {
 
-// The first 8 bytes of the key text, zero-filled. Parity is left as it is and weak keys
-// (the all-zero key of a reply without RID and TIME) are used like any other.
-des_ctx DesKey(std::string_view key_text) {
-  uint8_t key[DES_KEY_SIZE] = {};
-  key_text.copy(reinterpret_cast<char*>(key), DES_KEY_SIZE);
-  des_ctx ctx;
-  des_set_key(&ctx, key);
-  return ctx;
-}
-
-// Lines are nearly all opened under the one command key, whose schedule costs as much as the
-// blocks of a short line: it is made once, when the key is set.
-struct CommandKeySchedule {
-  std::string key = kDefaultCommandKey;
-  des_ctx ctx = DesKey(kDefaultCommandKey);
+struct CommandKeyState {
+  std::string text = kDefaultCommandKey;
+  DesKeyBytes key = DesKeyOf(kDefaultCommandKey);
 };
 
-CommandKeySchedule& CommandKeyState() {
-  static CommandKeySchedule state;
+CommandKeyState& CommandKeyValue() {
+  static CommandKeyState state;
   return state;
 }
 
+// Lines are nearly all opened under the one command key, whose schedule costs as much as the
+// blocks of a short line: each thread keeps one cipher keyed with it, and another for the
+// reply keys, so that neither is keyed again for the other's sake.
+DesEcb& CommandCipher() {
+  thread_local DesEcb cipher;
+  cipher.SetKey(CommandKeyValue().key);
+  return cipher;
+}
+
+DesEcb& CipherFor(const DesKeyBytes& key) {
+  thread_local DesEcb cipher;
+  cipher.SetKey(key);
+  return cipher;
+}
+
 size_t PaddedSize(size_t size) {
-  return (size + DES_BLOCK_SIZE - 1) / DES_BLOCK_SIZE * DES_BLOCK_SIZE;
+  return (size + kDesBlockSize - 1) / kDesBlockSize * kDesBlockSize;
 }
 
 // The value of each byte as a hexadecimal digit; -1 for every other byte.
@@ -58,15 +61,15 @@ uint8_t* Bytes(std::string& s) {
 }  // namespace
 
 const std::string& CommandKey() {
-  return CommandKeyState().key;
+  return CommandKeyValue().text;
 }
 
 void SetCommandKey(const std::string& key) {
-  CommandKeyState() = {key, DesKey(key)};
+  CommandKeyValue() = {key, DesKeyOf(key)};
 }
 
-// Opens a line under a key schedule.
-static std::string OpenLine(std::string_view line, const des_ctx& key) {
+// Opens a line with a keyed cipher.
+static std::string OpenLine(std::string_view line, DesEcb& cipher) {
   // Plain lines stop at the first pair and cost no allocation.
   if (line.size() < 2 || HexPair(line.data()) < 0) return {};
   const size_t pairs = line.size() / 2;
@@ -78,7 +81,7 @@ static std::string OpenLine(std::string_view line, const des_ctx& key) {
   // The bytes after the last pair are still zero: the padding.
   blocks.resize(PaddedSize(size));
 
-  des_decrypt(&key, blocks.size(), Bytes(blocks), Bytes(blocks));
+  cipher.Decrypt(Bytes(blocks), blocks.size());
 
   // The checksum byte is not compared: a line that does not match it is handled all the same.
   size_t end = blocks.find('\0', 1);
@@ -89,11 +92,11 @@ static std::string OpenLine(std::string_view line, const des_ctx& key) {
 }
 
 std::string OpenCommandLine(std::string_view line, std::string_view key_text) {
-  return OpenLine(line, DesKey(key_text));
+  return OpenLine(line, CipherFor(DesKeyOf(key_text)));
 }
 
 std::string OpenCommandLine(std::string_view line) {
-  return OpenLine(line, CommandKeyState().ctx);
+  return OpenLine(line, CommandCipher());
 }
 
 std::string SealReply(std::string_view text, std::string_view key_text) {
@@ -108,13 +111,13 @@ size_t SealedSize(size_t text_size) {
 }
 
 ReplySealer::ReplySealer(std::string_view text, std::string_view key_text)
-    : text_(text), key_(DesKey(key_text)), size_(PaddedSize(text.size() + 1)) {
+    : text_(text), key_(DesKeyOf(key_text)), size_(PaddedSize(text.size() + 1)) {
   for (char c : text) checksum_ += static_cast<uint8_t>(c);
 }
 
 bool ReplySealer::SealSome(std::string* out, size_t max_bytes) {
   const size_t count = std::min(
-      size_ - done_, std::max<size_t>(DES_BLOCK_SIZE, max_bytes / DES_BLOCK_SIZE * DES_BLOCK_SIZE));
+      size_ - done_, std::max<size_t>(kDesBlockSize, max_bytes / kDesBlockSize * kDesBlockSize));
   // The plain bytes done_ .. done_ + count of checksum, text and zero padding.
   std::string blocks(count, '\0');
   size_t at = 0;
@@ -123,7 +126,7 @@ bool ReplySealer::SealSome(std::string* out, size_t max_bytes) {
   if (text_from < text_.size()) {
     text_.copy(blocks.data() + at, std::min(count - at, text_.size() - text_from), text_from);
   }
-  des_encrypt(&key_, blocks.size(), Bytes(blocks), Bytes(blocks));
+  CipherFor(key_).Encrypt(Bytes(blocks), blocks.size());
 
   static constexpr char kDigits[] = "0123456789ABCDEF";
   const size_t start = out->size();

@@ -1,12 +1,12 @@
 // Sealed texts: checksum byte, text, zero padding to 8, DES-ECB, hexadecimal.
 #pragma once
 
-#include <nettle/des.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "protocol/des_ecb.h"
 
 namespace grevik {
 
@@ -41,7 +41,7 @@ class ReplySealer {
 
  private:
   std::string_view text_;
-  des_ctx key_;
+  DesKeyBytes key_;
   uint8_t checksum_ = 0;
   size_t size_;      // checksum byte, text and padding
   size_t done_ = 0;  // bytes of those sealed so far

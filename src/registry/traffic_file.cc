@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "protocol/registry_lock.h"
+#include "platform/program_file.h"
 #include "registry/traffic_writer.h"
 
 namespace grevik {
@@ -22,7 +23,7 @@ std::string SafeFileNamePart(std::string_view name) {
 std::string TrafficFileName(std::string_view comp_name, int32_t id) {
   std::string digits = std::to_string(static_cast<uint32_t>(id) % 10000);
   digits.insert(0, 4 - digits.size(), '0');
-  return "LOGS/" + SafeFileNamePart(comp_name) + digits + ".log";
+  return std::string("LOGS") + kPathDelimiter + SafeFileNamePart(comp_name) + digits + ".log";
 }
 
 namespace {

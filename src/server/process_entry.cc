@@ -44,7 +44,7 @@ std::string DefaultServerLogName() {
   std::string file = ProgramFileName().substr(ProgramFolder().size());
   size_t dot = file.rfind('.');
   if (dot != std::string::npos) file.resize(dot);
-  return ProgramFolder() + "LOG/" + file + ".log";
+  return ProgramFolder() + "LOG" + kPathDelimiter + file + ".log";
 }
 
 // Replaces the start-up log by the configured one; without it the start-up log goes on.

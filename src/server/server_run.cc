@@ -6,16 +6,18 @@
 #include "log/log.h"
 #include "log/report_exception.h"
 #include "platform/descriptor_limit.h"
+#include "platform/stop_signals.h"
 #include "server/io_thread.h"
 
 namespace grevik {
 
 ServerRun::ServerRun(OperatorView& view)
     : work_(boost::asio::make_work_guard(io_)),
-      signals_(io_, SIGINT, SIGTERM, SIGHUP),
+      signals_(io_),
       pool_(std::max(2u, std::thread::hardware_concurrency())),
       form_(io_, view) {
   RaiseDescriptorLimit();
+  AddStopSignals(signals_);
   WaitForSignal();
   for (std::thread& thread : pool_) thread = std::thread(RunIoContext, std::ref(io_));
 }
@@ -28,7 +30,7 @@ ServerRun::~ServerRun() {
 void ServerRun::WaitForSignal() {
   signals_.async_wait([this](const boost::system::error_code& error, int signal) {
     if (error) return;
-    if (signal == SIGHUP) {
+    if (IsIgnoredSignal(signal)) {
       LogNote("SIGHUP received: ignored ");
       return WaitForSignal();
     }

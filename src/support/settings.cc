@@ -50,7 +50,7 @@ void SetIniFileName(const std::string& name) {
 std::string DefaultIniFileName() {
   std::string path = ProgramFileName();
   size_t dot = path.rfind('.');
-  size_t slash = path.rfind('/');
+  size_t slash = LastPathDelimiter(path);
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
   return path + ".ini";
 }
@@ -128,10 +128,10 @@ std::string FindSettingsFile(const std::string& name) {
   std::string candidate = ProgramFolder() + trimmed;
   if (FileExists(candidate)) return candidate;
   if (EnvironmentHas("ini")) {
-    candidate = EnvironmentValue("ini") + "/" + trimmed;
+    candidate = EnvironmentValue("ini") + kPathDelimiter + trimmed;
     if (FileExists(candidate)) return candidate;
   }
-  candidate = "/etc/" + trimmed;
+  candidate = SystemSettingsFolder() + trimmed;
   if (FileExists(candidate)) return candidate;
   return trimmed;
 }

@@ -8,6 +8,7 @@
 #include "i18n/text_table.h"
 #include "log/log_test_util.h"
 #include "platform/file_io.h"
+#include "platform/program_file.h"
 #include "support/ansi.h"
 #include "support/settings.h"
 #include "testing/capture_log.h"
@@ -39,7 +40,7 @@ class TavrinLanguageTest : public ::testing::Test {
 
 TEST_F(TavrinLanguageTest, WithoutLocalizationTheDefaultLanguageIsChosenAndWrittenBack) {
   WriteIni("[SERVER]\r\nTCPPort=1\r\n");
-  EXPECT_EQ(language_.LanguageFileName(), folder_.Path() + "lng/default.lng");
+  EXPECT_EQ(language_.LanguageFileName(), folder_.Path() + "lng" + kPathDelimiter + "default.lng");
   EXPECT_TRUE(std::filesystem::is_directory(folder_.Path() + "lng"));
   EXPECT_EQ(ReadIniString("Localization", "CurrentLanguage", ""), "default");
   EXPECT_EQ(ReadIniString("SERVER", "TCPPort", ""), "1");
@@ -68,7 +69,7 @@ TEST_F(TavrinLanguageTest, NamesLeadingOutOfTheLanguageFolderAreRefused) {
     SCOPED_TRACE(name);
     TTavrinLanguage language(folder_.Path());
     WriteIni(std::string("[Localization]\r\nCurrentLanguage=") + name + "\r\n");
-    EXPECT_EQ(language.LanguageFileName(), folder_.Path() + "lng/default.lng");
+    EXPECT_EQ(language.LanguageFileName(), folder_.Path() + "lng" + kPathDelimiter + "default.lng");
     EXPECT_NE(log_.Text().find(std::string("Language \"") + name + "\" refused"),
               std::string::npos);
   }

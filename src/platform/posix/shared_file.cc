@@ -8,7 +8,9 @@
 
 namespace grevik {
 
-SharedWriteFile::~SharedWriteFile() { Close(); }
+SharedWriteFile::~SharedWriteFile() {
+  Close();
+}
 
 bool SharedWriteFile::Open(const std::string& path, bool append, bool direct, int* error) {
   Close();
@@ -28,22 +30,24 @@ bool SharedWriteFile::Open(const std::string& path, bool append, bool direct, in
     close(fd);
     return false;
   }
-  fd_ = fd;
+  handle_ = fd;
   return true;
 }
 
 bool SharedWriteFile::Write(const char* data, size_t size) {
-  if (fd_ < 0) return false;
-  ssize_t n = write(fd_, data, size);
+  if (handle_ < 0) return false;
+  ssize_t n = write(handle_, data, size);
   return n == static_cast<ssize_t>(size);
 }
 
-bool SharedWriteFile::Flush() { return fd_ >= 0 && fdatasync(fd_) == 0; }
+bool SharedWriteFile::Flush() {
+  return handle_ >= 0 && fdatasync(handle_) == 0;
+}
 
 bool SharedWriteFile::Close() {
-  if (fd_ < 0) return true;
-  int fd = fd_;
-  fd_ = -1;
+  if (handle_ < 0) return true;
+  int fd = handle_;
+  handle_ = -1;
   return close(fd) == 0;
 }
 

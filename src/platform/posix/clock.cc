@@ -20,7 +20,9 @@ int64_t HighResCounter() {
       .count();
 }
 
-int64_t HighResFrequency() { return HighResTicks::period::den; }
+int64_t HighResFrequency() {
+  return HighResTicks::period::den;
+}
 
 LocalTime LocalNow() {
   timespec ts;
@@ -38,7 +40,9 @@ LocalTime LocalNow() {
   return out;
 }
 
-bool LocalTimeOf(std::time_t seconds, std::tm* out) { return localtime_r(&seconds, out) != nullptr; }
+bool LocalTimeOf(std::time_t seconds, std::tm* out) {
+  return localtime_r(&seconds, out) != nullptr;
+}
 
 std::time_t SecondsOfLocal(std::tm local) {
   local.tm_isdst = -1;

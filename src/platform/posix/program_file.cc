@@ -13,6 +13,14 @@ std::string ProgramFileName() {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
+const char kPathDelimiter = '/';
+
+bool IsPathDelimiter(char c) { return c == '/'; }
+
+size_t LastPathDelimiter(std::string_view path) { return path.rfind('/'); }
+
+std::string SystemSettingsFolder() { return "/etc/"; }
+
 std::string ProgramFolder() {
   std::string path = ProgramFileName();
   return path.substr(0, path.rfind('/') + 1);
@@ -23,6 +31,8 @@ std::string EnvironmentValue(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-bool EnvironmentHas(const char* name) { return std::getenv(name) != nullptr; }
+bool EnvironmentHas(const char* name) {
+  return std::getenv(name) != nullptr;
+}
 
 }  // namespace grevik

@@ -38,7 +38,7 @@ bool RealPath(const std::string& path, std::string* out) {
 
 }  // namespace
 
-int OpenFileInside(const std::string& folder, const std::string& relative) {
+NativeFile OpenFileInside(const std::string& folder, const std::string& relative) {
   if (g_no_openat2.load(std::memory_order_relaxed)) {
     return OpenFileInsideByRealPath(folder, relative);
   }

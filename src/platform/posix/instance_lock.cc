@@ -42,17 +42,17 @@ std::string InstanceLockFileName(const std::string& name) {
 }
 
 InstanceLock::InstanceLock(const std::string& name) : file_name_(InstanceLockFileName(name)) {
-  fd_ = open(file_name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), file_name_);
+  handle_ = open(file_name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (handle_ < 0) throw std::system_error(errno, std::generic_category(), file_name_);
 }
 
 InstanceLock::~InstanceLock() {
-  close(fd_);
+  close(handle_);
 }
 
 bool InstanceLock::Wait(int ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (int error = TryLock(fd_); error != 0; error = TryLock(fd_)) {
+  for (int error = TryLock(handle_); error != 0; error = TryLock(handle_)) {
     auto now = std::chrono::steady_clock::now();
     if (error != EWOULDBLOCK || now >= deadline) return false;
     std::this_thread::sleep_for(
@@ -61,19 +61,19 @@ bool InstanceLock::Wait(int ms) {
   // Only another process's refusal message reads it: a failed write changes nothing else.
   std::string pid = std::to_string(getpid()) + "\n";
   [[maybe_unused]] bool written =
-      ftruncate(fd_, 0) == 0 && pwrite(fd_, pid.data(), pid.size(), 0) >= 0;
+      ftruncate(handle_, 0) == 0 && pwrite(handle_, pid.data(), pid.size(), 0) >= 0;
   return true;
 }
 
 int InstanceLock::HolderProcessId() const {
   char text[16] = {};
-  ssize_t n = pread(fd_, text, sizeof text - 1, 0);
+  ssize_t n = pread(handle_, text, sizeof text - 1, 0);
   if (n <= 0) return 0;
   return std::atoi(text);
 }
 
 bool InstanceLock::Release() {
-  return flock(fd_, LOCK_UN) == 0;
+  return flock(handle_, LOCK_UN) == 0;
 }
 
 }  // namespace grevik

@@ -13,24 +13,24 @@ AppendFile::~AppendFile() {
 
 bool AppendFile::Open(const std::string& path) {
   Close();
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  return fd_ >= 0;
+  handle_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  return handle_ >= 0;
 }
 
 bool AppendFile::Write(std::string_view data) {
-  while (fd_ >= 0 && !data.empty()) {
-    ssize_t n = write(fd_, data.data(), data.size());
+  while (handle_ >= 0 && !data.empty()) {
+    ssize_t n = write(handle_, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data.remove_prefix(static_cast<size_t>(n));
   }
-  return fd_ >= 0;
+  return handle_ >= 0;
 }
 
 void AppendFile::Close() {
-  if (fd_ < 0) return;
-  close(fd_);
-  fd_ = -1;
+  if (handle_ < 0) return;
+  close(handle_);
+  handle_ = -1;
 }
 
 }  // namespace grevik

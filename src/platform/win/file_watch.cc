@@ -1,0 +1,59 @@
+#include "platform/file_watch.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace grevik {
+namespace {
+
+constexpr DWORD kFolderChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                                 FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES;
+
+}  // namespace
+
+// A change notification tells that something in a folder changed, not what: every watched
+// file of a signalled folder counts as changed.
+struct FileWatch::State {
+  struct Folder {
+    std::string path;
+    HANDLE notification;
+    std::vector<std::string> files;
+  };
+  std::vector<Folder> folders;
+};
+
+FileWatch::FileWatch() : state_(std::make_unique<State>()) {}
+
+FileWatch::~FileWatch() {
+  for (State::Folder& folder : state_->folders) FindCloseChangeNotification(folder.notification);
+}
+
+bool FileWatch::Add(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  auto known = std::find_if(state_->folders.begin(), state_->folders.end(),
+                            [&](const State::Folder& f) { return f.path == folder; });
+  if (known == state_->folders.end()) {
+    HANDLE notification = FindFirstChangeNotificationA(folder.c_str(), FALSE, kFolderChanges);
+    if (notification == INVALID_HANDLE_VALUE) return false;
+    state_->folders.push_back({folder, notification, {}});
+    known = state_->folders.end() - 1;
+  }
+  if (std::find(known->files.begin(), known->files.end(), path) == known->files.end()) {
+    known->files.push_back(path);
+  }
+  return true;
+}
+
+void FileWatch::TakeChanges(std::vector<std::string>* paths, bool* all) {
+  *all = false;
+  for (State::Folder& folder : state_->folders) {
+    if (WaitForSingleObject(folder.notification, 0) != WAIT_OBJECT_0) continue;
+    paths->insert(paths->end(), folder.files.begin(), folder.files.end());
+    // Armed again before the caller looks at the files, so no later change is missed.
+    if (!FindNextChangeNotification(folder.notification)) *all = true;
+  }
+}
+
+}  // namespace grevik

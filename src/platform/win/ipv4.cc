@@ -1,0 +1,17 @@
+#include "platform/ipv4.h"
+
+#include <winsock2.h>
+
+#include <cstring>
+
+namespace grevik {
+
+bool ParseIPv4(const std::string& text, IPv4Octets* octets) {
+  unsigned long address = inet_addr(text.c_str());
+  if (address == INADDR_NONE) return false;
+  // Network byte order: the leftmost octet is the first byte in memory.
+  std::memcpy(octets->data(), &address, octets->size());
+  return true;
+}
+
+}  // namespace grevik
