@@ -43,6 +43,9 @@ std::string InstanceLockFileName(const std::string& name) {
 
 InstanceLock::InstanceLock(const std::string& name) : file_name_(InstanceLockFileName(name)) {
   handle_ = open(file_name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // A lock file another user made (root's -START before the service's user) may be read-only
+  // to us; flock works on a read-only descriptor all the same.
+  if (handle_ < 0 && errno == EACCES) handle_ = open(file_name_.c_str(), O_RDONLY | O_CLOEXEC);
   if (handle_ < 0) throw std::system_error(errno, std::generic_category(), file_name_);
 }
 
