@@ -57,8 +57,8 @@ void FileWatch::State::WatchFile(const std::string& path) {
 }
 
 bool FileWatch::Wait(int timeout_ms) {
-  if (fd_ < 0) return false;
-  pollfd waiting{fd_, POLLIN, 0};
+  if (state_->fd < 0) return false;
+  pollfd waiting{state_->fd, POLLIN, 0};
   return poll(&waiting, 1, timeout_ms) > 0 && (waiting.revents & POLLIN) != 0;
 }
 

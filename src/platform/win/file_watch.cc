@@ -46,6 +46,18 @@ bool FileWatch::Add(const std::string& path) {
   return true;
 }
 
+bool FileWatch::Wait(int timeout_ms) {
+  std::vector<HANDLE> handles;
+  for (const State::Folder& folder : state_->folders) handles.push_back(folder.notification);
+  if (handles.empty() || handles.size() > MAXIMUM_WAIT_OBJECTS) {
+    Sleep(static_cast<DWORD>(timeout_ms));
+    return false;
+  }
+  const DWORD signalled = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
+                                                 handles.data(), FALSE, timeout_ms);
+  return signalled < WAIT_OBJECT_0 + handles.size();
+}
+
 void FileWatch::TakeChanges(std::vector<std::string>* paths, bool* all) {
   *all = false;
   for (State::Folder& folder : state_->folders) {
