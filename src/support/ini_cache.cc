@@ -85,9 +85,9 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path, std::str
     TakeWatchedChanges();
     changes_seen = change_count;
     skip_changes_seen = skip_changes;
-    skipped = SkippedSections();
     auto it = Cache().find(path);
     if (it != Cache().end() && it->second.watched && it->second.settled) return it->second.parsed;
+    skipped = SkippedSections();
     // Watching starts before the look below, so no later edit can go unnoticed.
     watched = (it != Cache().end() && it->second.watched) || Watch().Add(path);
   }
