@@ -100,6 +100,12 @@ std::shared_ptr<const AccessLists> ReadAccessLists() {
 }
 
 std::shared_ptr<const AccessLists> RefreshAccessLists() {
+  // Read here alone from now on: the settings cache would parse a long list on every edit.
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    IniCacheSkipSection(kWhiteList);
+    IniCacheSkipSection(kBlackList);
+  });
   std::shared_ptr<const AccessLists> fresh = LoadAccessLists(IniFileName());
   std::lock_guard<std::mutex> hold(InForceLock());
   InForce().swap(fresh);

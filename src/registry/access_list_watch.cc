@@ -45,6 +45,8 @@ void Refresh() {
                       std::chrono::steady_clock::now() - start)
                       .count();
   LogInfo(SafeFormat("Access lists read from %s in %d ms", IniFileName(), static_cast<int>(ms)));
+  // The other settings are read again here too, so that a command finds them fresh.
+  ParsedIniFile(IniFileName());
   Release(std::move(old));
 }
 

@@ -3,12 +3,14 @@
 #include <boost/asio/ip/address.hpp>
 #include <memory>
 
+#include "platform/file_lines.h"
 #include "platform/files.h"
 #include "server/bind_probe.h"
 #include "service/service_settings.h"
 #include "support/ansi.h"
 #include "support/comma_text.h"
 #include "support/ini_cache.h"
+#include "support/ini_parse.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 #include "support/settings_keys.h"
@@ -81,15 +83,20 @@ std::string ValueFault(SettingKind kind, const std::string& value) {
   }
 }
 
-// A list section's "name=value" lines, split.
+// A list section's lines as ReadIniSection gives them (the profile reading, else the
+// whole-file one), read line by line: the settings cache leaves out the access lists.
 std::vector<std::pair<std::string, std::string>> Entries(const Source& source,
                                                          std::string_view section) {
   std::vector<std::pair<std::string, std::string>> entries;
   if (!source.ini) return entries;
-  for (const std::string& line : IniSectionOf(*source.ini, std::string(section))) {
-    const size_t equals = line.find('=');
-    entries.emplace_back(line.substr(0, equals),
-                         equals == std::string::npos ? "" : line.substr(equals + 1));
+  for (bool profile_rules : {true, false}) {
+    IniSectionScan scan(section, profile_rules);
+    std::string_view key;
+    std::string value;
+    ForEachFileLine(source.file, [&](std::string_view line) {
+      if (scan.Entry(line, &key, &value)) entries.emplace_back(std::string(key), value);
+    });
+    if (!entries.empty()) break;
   }
   return entries;
 }

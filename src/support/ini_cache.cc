@@ -22,9 +22,10 @@ struct CachedIni {
   FileChangeStamp stamp;
   // Watched files are looked at only after an event; the others at every read.
   bool watched = false;
-  // Until the stamp settles the text is compared on every read, so an edit within the same
-  // clock tick is not missed.
+  // Until the stamp settles the text is kept and compared on every read, so an edit within
+  // the same clock tick is not missed.
   bool settled = false;
+  bool text_kept = false;
   std::string text;
   std::shared_ptr<const ParsedIni> parsed;
 };
@@ -49,6 +50,14 @@ FileWatch& Watch() {
 // Counts the drains that named a change; guarded by CacheLock.
 unsigned long long change_count = 0;
 
+// Guarded by CacheLock, as is the count of its changes, so that a reading begun before a
+// change is not kept.
+std::vector<std::string>& SkippedSections() {
+  static auto* sections = new std::vector<std::string>;
+  return *sections;
+}
+unsigned long long skip_changes = 0;
+
 // The cached files that the events name have to be looked at again.
 void TakeWatchedChanges() {
   std::vector<std::string> changed;
@@ -69,12 +78,16 @@ void TakeWatchedChanges() {
 std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path, std::string* error) {
   bool watched = false;
   unsigned long long changes_seen = 0;
+  unsigned long long skip_changes_seen = 0;
+  std::vector<std::string> skipped;
   {
     std::lock_guard<std::mutex> hold(CacheLock());
     TakeWatchedChanges();
     changes_seen = change_count;
+    skip_changes_seen = skip_changes;
     auto it = Cache().find(path);
     if (it != Cache().end() && it->second.watched && it->second.settled) return it->second.parsed;
+    skipped = SkippedSections();
     // Watching starts before the look below, so no later edit can go unnoticed.
     watched = (it != Cache().end() && it->second.watched) || Watch().Add(path);
   }
@@ -103,16 +116,20 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path, std::str
   fresh.stamp = stamp;
   // A watched file reports every later edit; another one only through its stamp.
   fresh.settled = watched || now - std::max(stamp.mtime_ns, stamp.ctime_ns) > kSettleNs;
-  if (known.parsed && known.stamp == stamp && known.text == fresh.text) {
+  if (known.parsed && known.text_kept && known.stamp == stamp && known.text == fresh.text) {
     fresh.parsed = known.parsed;
   } else {
     fresh.parsed = std::make_shared<const ParsedIni>(
-        ParsedIni{ParseProfile(fresh.text), ParseWholeFile(fresh.text)});
+        ParsedIni{ParseProfile(fresh.text, skipped), ParseWholeFile(fresh.text, skipped)});
   }
   std::shared_ptr<const ParsedIni> result = fresh.parsed;
   std::lock_guard<std::mutex> hold(CacheLock());
+  if (skip_changes != skip_changes_seen) return result;
   // An edit drained by another reader meanwhile may be newer than what was read here.
   if (watched && change_count != changes_seen) fresh.settled = false;
+  // A settled reading is not compared again: the text, as long as the file, goes.
+  fresh.text_kept = !fresh.settled;
+  if (fresh.settled) std::string().swap(fresh.text);
   if (Cache().size() >= kMaxFiles && !Cache().contains(path)) Cache().clear();
   Cache()[path] = std::move(fresh);
   return result;
@@ -121,6 +138,13 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path, std::str
 void ForgetIniFile(const std::string& path) {
   std::lock_guard<std::mutex> hold(CacheLock());
   Cache().erase(path);
+}
+
+void IniCacheSkipSection(std::string_view name) {
+  std::lock_guard<std::mutex> hold(CacheLock());
+  SkippedSections().emplace_back(name);
+  ++skip_changes;
+  Cache().clear();
 }
 
 }  // namespace grevik

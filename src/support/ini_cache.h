@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/ini_parse.h"
 
@@ -28,5 +30,10 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path,
 
 // Drops the file's readings (this process has just written it).
 void ForgetIniFile(const std::string& path);
+
+// Leaves the sections of that name (without ASCII case) out of every reading from now on:
+// for a section with a reader of its own, which may be too long to be parsed on every edit.
+// Drops the readings made so far.
+void IniCacheSkipSection(std::string_view name);
 
 }  // namespace grevik

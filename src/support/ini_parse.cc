@@ -58,17 +58,28 @@ std::string ProfileValue(std::string_view value) {
   return std::string(value.substr(0, kMaxProfileValue));
 }
 
+bool IsSkipped(const std::vector<std::string>& skipped, std::string_view name) {
+  for (const std::string& skip : skipped) {
+    if (SameIniName(skip, name)) return true;
+  }
+  return false;
+}
+
 template <typename Header, typename Value>
-IniSections Parse(std::string_view text, Header header, Value value) {
+IniSections Parse(std::string_view text, const std::vector<std::string>& skipped, Header header,
+                  Value value) {
   IniSections sections;
+  bool skipping = false;
   ForEachLine(text, [&](std::string_view line, size_t, size_t) {
     line = TrimView(line);
     if (line.empty() || line[0] == ';') return;
     std::string_view name;
     if (header(line, &name)) {
-      sections.push_back(IniSection{std::string(name), {}});
+      skipping = IsSkipped(skipped, name);
+      if (!skipping) sections.push_back(IniSection{std::string(name), {}});
       return;
     }
+    if (skipping) return;
     size_t eq = line.find('=');
     if (sections.empty() || eq == std::string_view::npos) return;
     sections.back().entries.push_back(
@@ -79,12 +90,12 @@ IniSections Parse(std::string_view text, Header header, Value value) {
 
 }  // namespace
 
-IniSections ParseProfile(std::string_view text) {
-  return Parse(text, ProfileHeader, ProfileValue);
+IniSections ParseProfile(std::string_view text, const std::vector<std::string>& skipped) {
+  return Parse(text, skipped, ProfileHeader, ProfileValue);
 }
 
-IniSections ParseWholeFile(std::string_view text) {
-  return Parse(text, WholeFileHeader,
+IniSections ParseWholeFile(std::string_view text, const std::vector<std::string>& skipped) {
+  return Parse(text, skipped, WholeFileHeader,
                [](std::string_view value) { return std::string(TrimView(value)); });
 }
 

@@ -26,8 +26,10 @@ struct IniSection {
 
 using IniSections = std::vector<IniSection>;
 
-IniSections ParseProfile(std::string_view text);
-IniSections ParseWholeFile(std::string_view text);
+// Sections named in skipped (without ASCII case) are left out with their lines, which cost
+// no more than a look each.
+IniSections ParseProfile(std::string_view text, const std::vector<std::string>& skipped = {});
+IniSections ParseWholeFile(std::string_view text, const std::vector<std::string>& skipped = {});
 
 // The first section of that name; nullptr when there is none.
 const IniSection* FindSection(const IniSections& sections, std::string_view name);
