@@ -5,6 +5,8 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/codepage_table.h"
+
 namespace grevik {
 namespace {
 
@@ -20,8 +22,10 @@ size_t SkipLength(const char* p, size_t left) {
   return n;
 }
 
+}  // namespace
+
 // UTF-8 of the bytes 0x80 to 0xFF, asked of iconv once.
-std::array<std::string, 128> UpperHalf() {
+std::array<std::string, 128> Cp1251UpperHalfUtf8() {
   std::array<std::string, 128> table;
   iconv_t cd = iconv_open("UTF-8", "CP1251");
   for (int i = 0; i < 128; ++i) {
@@ -37,25 +41,6 @@ std::array<std::string, 128> UpperHalf() {
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   return table;
-}
-
-}  // namespace
-
-std::string_view Utf8OfCp1251Char(unsigned char c) {
-  static const std::array<std::string, 128> upper = UpperHalf();
-  static const std::array<char, 128> lower = [] {
-    std::array<char, 128> bytes;
-    for (int i = 0; i < 128; ++i) bytes[i] = static_cast<char>(i);
-    return bytes;
-  }();
-  return c < 0x80 ? std::string_view(&lower[c], 1) : std::string_view(upper[c - 0x80]);
-}
-
-std::string Utf8OfCp1251(std::string_view cp1251) {
-  std::string out;
-  out.reserve(cp1251.size());
-  for (char c : cp1251) out += Utf8OfCp1251Char(static_cast<unsigned char>(c));
-  return out;
 }
 
 std::string Cp1251OfUtf8(std::string_view utf8) {

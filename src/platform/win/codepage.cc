@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "platform/codepage_table.h"
+
 namespace grevik {
 namespace {
 
@@ -18,8 +20,10 @@ std::string Utf8OfWide(const wchar_t* text, int size) {
   return out;
 }
 
+}  // namespace
+
 // UTF-8 of the bytes 0x80 to 0xFF, asked of the system once.
-std::array<std::string, 128> UpperHalf() {
+std::array<std::string, 128> Cp1251UpperHalfUtf8() {
   std::array<std::string, 128> table;
   for (int i = 0; i < 128; ++i) {
     const char byte = static_cast<char>(0x80 + i);
@@ -29,25 +33,6 @@ std::array<std::string, 128> UpperHalf() {
     table[i] = ok ? Utf8OfWide(&wide, 1) : std::string("\xEF\xBF\xBD");
   }
   return table;
-}
-
-}  // namespace
-
-std::string_view Utf8OfCp1251Char(unsigned char c) {
-  static const std::array<std::string, 128> upper = UpperHalf();
-  static const std::array<char, 128> lower = [] {
-    std::array<char, 128> bytes;
-    for (int i = 0; i < 128; ++i) bytes[i] = static_cast<char>(i);
-    return bytes;
-  }();
-  return c < 0x80 ? std::string_view(&lower[c], 1) : std::string_view(upper[c - 0x80]);
-}
-
-std::string Utf8OfCp1251(std::string_view cp1251) {
-  std::string out;
-  out.reserve(cp1251.size());
-  for (char c : cp1251) out += Utf8OfCp1251Char(static_cast<unsigned char>(c));
-  return out;
 }
 
 std::string Cp1251OfUtf8(std::string_view utf8) {
