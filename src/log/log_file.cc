@@ -61,7 +61,8 @@ std::string MonthFolder(const std::string& folder, int year, int month) {
   char base[32];
   std::snprintf(base, sizeof base, "[%04d-%02d]", year, month);
   for (int i = 0; i < 10; ++i) {
-    std::string sub = folder + kPathDelimiter + base + (i == 0 ? ".log" : std::to_string(i) + ".log.log");
+    std::string sub =
+        folder + kPathDelimiter + base + (i == 0 ? ".log" : std::to_string(i) + ".log.log");
     if (CreateFolder(sub)) return sub;
   }
   return folder;

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "platform/files.h"
-#include "protocol/registry_lock.h"
 #include "platform/program_file.h"
+#include "protocol/registry_lock.h"
 #include "registry/traffic_writer.h"
 
 namespace grevik {

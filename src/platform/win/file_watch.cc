@@ -53,8 +53,8 @@ bool FileWatch::Wait(int timeout_ms) {
     Sleep(static_cast<DWORD>(timeout_ms));
     return false;
   }
-  const DWORD signalled = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
-                                                 handles.data(), FALSE, timeout_ms);
+  const DWORD signalled =
+      WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout_ms);
   return signalled < WAIT_OBJECT_0 + handles.size();
 }
 

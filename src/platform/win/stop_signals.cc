@@ -29,6 +29,8 @@ void AddStopSignals(boost::asio::signal_set& signals) {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-bool IsIgnoredSignal(int) { return false; }
+bool IsIgnoredSignal(int) {
+  return false;
+}
 
 }  // namespace grevik
