@@ -349,17 +349,22 @@ TEST_F(HttpServerTest, BodiesCountAgainstTheServerWideBound) {
 
 // A request body takes its room when its header arrives; a body that finds none gets 503.
 TEST_F(HttpServerTest, RequestBodiesCountAgainstTheBound) {
+  // The holder's body must be counted first: a small body that got in before it would leave
+  // no room for the holder instead.
+  std::atomic<bool> holder_counted{false};
+  bound_ = Bound{[&](size_t n) {
+                   if (n == 1500000) holder_counted = true;
+                   return true;
+                 },
+                 [](size_t) {}};
   Start("MaxHeldMB=1\r\nMaxBodyKB=2048\r\n");
   Client holder(Port());
   holder.SendRaw("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1500000\r\n\r\nabc");
-  bool refused = false;
-  for (int i = 0; i < 200 && !refused; ++i) {
-    Client other(Port());
-    other.SendRaw("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
-    refused = other.ReadToEnd().rfind("HTTP/1.1 503 ", 0) == 0;
-    if (!refused) std::this_thread::sleep_for(10ms);  // the holder's header not read yet
-  }
-  EXPECT_TRUE(refused);
+  for (int i = 0; i < 500 && !holder_counted; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(holder_counted);
+  Client other(Port());
+  other.SendRaw("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
+  EXPECT_EQ(other.ReadToEnd().rfind("HTTP/1.1 503 ", 0), 0u);
 }
 
 // Past the cap the connection that has waited longest for a request makes room; while none
