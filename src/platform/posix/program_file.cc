@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-
 namespace grevik {
 
 std::string ProgramFileName() {
@@ -20,19 +18,5 @@ bool IsPathDelimiter(char c) { return c == '/'; }
 size_t LastPathDelimiter(std::string_view path) { return path.rfind('/'); }
 
 std::string SystemSettingsFolder() { return "/etc/"; }
-
-std::string ProgramFolder() {
-  std::string path = ProgramFileName();
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
-
-bool EnvironmentHas(const char* name) {
-  return std::getenv(name) != nullptr;
-}
 
 }  // namespace grevik
