@@ -13,10 +13,16 @@ std::string ProgramFileName() {
 
 const char kPathDelimiter = '/';
 
-bool IsPathDelimiter(char c) { return c == '/'; }
+bool IsPathDelimiter(char c) {
+  return c == '/';
+}
 
-size_t LastPathDelimiter(std::string_view path) { return path.rfind('/'); }
+size_t LastPathDelimiter(std::string_view path) {
+  return path.rfind('/');
+}
 
-std::string SystemSettingsFolder() { return "/etc/"; }
+std::string SystemSettingsFolder() {
+  return "/etc/";
+}
 
 }  // namespace grevik
