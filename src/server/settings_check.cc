@@ -174,6 +174,8 @@ std::string SectionListing(const Reading& reading, const KnownSection& section) 
     const std::string* value = FindSetting(source, section.name, key.key);
     if (key.kind == SettingKind::kNoEffect) {
       if (value) text += SafeFormat("%s=%s  (file, no effect)\n", key.key, *value);
+    } else if (key.kind == SettingKind::kSecret) {
+      text += SafeFormat("%s=(not shown)  (%s)\n", key.key, value ? "file" : "default");
     } else {
       text += value ? SafeFormat("%s=%s  (file)\n", key.key, *value)
                     : SafeFormat("%s=%s  (default)\n", key.key, key.def);

@@ -21,7 +21,7 @@ const std::vector<KnownSection>& KnownSettings() {
         {"TCPPort", K::kPort, "0", kNoCommandListener},
         {"KeepAliveTimeOut", K::kInteger, "0"},
         {"CheckForGracefulDisconnect", K::kInteger, "0"},
-        {"CommandKey", K::kText, "PELLARO"},
+        {"CommandKey", K::kSecret, "PELLARO"},
         {"MaxQueuedOutputMB", K::kInteger, "128"}}},
       {"general",
        "at every use",

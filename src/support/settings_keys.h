@@ -16,6 +16,7 @@ enum class SettingKind {
   kAddressList,  // a comma list of addresses; empty: all local addresses
   kUnitName,     // a name usable as a systemd unit's
   kNoEffect,     // read, but without effect
+  kSecret,       // a text that is never shown
 };
 
 struct KnownKey {

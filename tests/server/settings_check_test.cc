@@ -96,11 +96,12 @@ TEST_F(SettingsCheckTest, CheckListsEveryKeyAndFlagsWhatWillNotWork) {
   boost::asio::io_context io;
   tcp::acceptor occupant(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
   const int busy = occupant.local_endpoint().port();
-  folder_.Write("grevik.ini", "[SERVER]\r\nTCPHost=127.0.0.1\r\nTCPPort=" + std::to_string(busy) +
-                                  "\r\nTCPPrt=1\r\n[SERVR]\r\nx=1\r\n[HTTPServer]\r\n"
-                                  "BindingIp=127.0.0.1\r\nBindingPort=0\r\n[PellaroWhiteList]\r\n"
-                                  "DESK-1=1\r\n[Localization]\r\nCurrentLanguage=russian\r\n"
-                                  "[general]\r\nMutexName=Local\r\n");
+  folder_.Write("grevik.ini",
+                "[SERVER]\r\nTCPHost=127.0.0.1\r\nTCPPort=" + std::to_string(busy) +
+                    "\r\nTCPPrt=1\r\nCommandKey=SECRET99\r\n[SERVR]\r\nx=1\r\n[HTTPServer]\r\n"
+                    "BindingIp=127.0.0.1\r\nBindingPort=0\r\n[PellaroWhiteList]\r\n"
+                    "DESK-1=1\r\n[Localization]\r\nCurrentLanguage=russian\r\n"
+                    "[general]\r\nMutexName=Local\r\n");
   SettingsReport report = CheckSettings(files_, folder_.Path());
   for (const std::string& line :
        {"Settings: " + ini() + ", every section\n", std::string("[SERVER] read at start\n"),
@@ -108,9 +109,11 @@ TEST_F(SettingsCheckTest, CheckListsEveryKeyAndFlagsWhatWillNotWork) {
         std::string("KeepAliveTimeOut=0  (default)\n"),
         std::string("[PellaroWhiteList] read before every command\nDESK-1=1  (file)\n"),
         std::string("[PellaroBlackList] read before every command\n; no lines\n"),
-        std::string("MutexName=Local  (file, no effect)\n")}) {
+        std::string("MutexName=Local  (file, no effect)\n"),
+        std::string("CommandKey=(not shown)  (file)\n")}) {
     EXPECT_TRUE(Contains(report.listing, line)) << line << "\n" << report.listing;
   }
+  EXPECT_FALSE(Contains(report.listing, "SECRET99"));
   EXPECT_EQ(report.problems,
             (std::vector<std::string>{
                 ini() + ": [SERVER] TCPPrt: unknown key (a typo?)",
