@@ -15,11 +15,6 @@ bool CreateFolder(const std::string& path);
 // Whole file into a string; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out);
 
-// Whole file into a string when it is a regular file of at most max_size bytes; otherwise
-// false with the reason in *error. Never blocks on a FIFO or reads a device without end.
-bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
-                     std::string* error);
-
 // Whether anything exists at the path (a dangling link too).
 bool PathExists(const std::string& path);
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "log/log.h"
-#include "platform/file_lines.h"
+#include "platform/regular_file.h"
 #include "protocol/registry_lock.h"
 #include "registry/access_list_index.h"
 #include "registry/client_text.h"

@@ -3,7 +3,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <memory>
 
-#include "platform/file_lines.h"
+#include "platform/regular_file.h"
 #include "platform/files.h"
 #include "server/bind_probe.h"
 #include "service/service_settings.h"

@@ -3,9 +3,8 @@
 #include "log/log.h"
 #include "platform/program_file.h"
 #include "service/command_line.h"
-#include "service/service_control.h"
+#include "service/service_manager.h"
 #include "service/terminal.h"
-#include "service/unit_file.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 
@@ -32,8 +31,8 @@ int ControlService(const char* word, const char* done, const std::string& name,
 
 int NotInstalled(const std::string& name) {
   const std::string text =
-      SafeFormat("Service \"%s\" is not installed (no %s): nothing to %s", name, UnitFilePath(name),
-                 FindCmdLineSwitch("START") ? "start" : "stop");
+      SafeFormat("Service \"%s\" is not installed (no %s): nothing to %s", name,
+                 ServiceRegistration(name), FindCmdLineSwitch("START") ? "start" : "stop");
   LogNote(text);
   PrintError(text);
   return kExitFailed;
@@ -61,7 +60,7 @@ int NoServiceManager(const std::string& name) {
           ? SafeFormat(
                 "Service \"%s\" is installed (%s) and runs under systemd (systemctl start %s); "
                 "-DESKTOP runs the server here",
-                name, UnitFilePath(name), name)
+                name, ServiceRegistration(name), name)
           : std::string(
                 "Not started by systemd and nothing to do: installing takes -INSTALL or "
                 "/INSTALL");

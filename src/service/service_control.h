@@ -14,12 +14,6 @@ std::string SystemctlProgram();
 // (90 s), so that systemctl tells the outcome of a slow start itself.
 std::chrono::milliseconds SystemctlTimeout();
 
-// "systemctl start <name>": it returns once the service (Type=notify) is ready or has failed.
-// Empty when it succeeded, otherwise the reason.
-std::string NetStartService(const std::string& name);
-// The same with "systemctl stop <name>".
-std::string NetStopService(const std::string& name);
-
 // Runs systemctl with args. Empty when it ended with exit code 0; otherwise the reason, with
 // what it wrote (its last few kB) on one line.
 std::string RunSystemctl(const std::vector<std::string>& args);

@@ -1,8 +1,7 @@
 #include "service/start_mode.h"
 
-#include "platform/program_file.h"
 #include "service/command_line.h"
-#include "service/unit_file.h"
+#include "service/service_manager.h"
 
 namespace grevik {
 
@@ -11,10 +10,6 @@ bool IsDesktopMode(const std::string& machine, const std::string& service_name) 
   if (!ServiceExists(machine, service_name)) return true;
   if (FindCmdLineSwitch("START") || FindCmdLineSwitch("STOP")) return false;
   return FindCmdLineSwitch("DESKTOP");
-}
-
-bool StartedByServiceManager() {
-  return EnvironmentHas("INVOCATION_ID");
 }
 
 StartMode DecideStartMode(const std::string& service_name) {

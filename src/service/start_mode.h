@@ -23,7 +23,4 @@ bool IsDesktopMode(const std::string& machine, const std::string& service_name);
 // The mode of this start for the service of that name.
 StartMode DecideStartMode(const std::string& service_name);
 
-// Whether the service manager started this process ($INVOCATION_ID set).
-bool StartedByServiceManager();
-
 }  // namespace grevik

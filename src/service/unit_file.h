@@ -30,10 +30,6 @@ std::string UnitFolder();
 // <unit folder>/<name>.service
 std::string UnitFilePath(const std::string& service_name);
 
-// Whether the service's unit file exists (the machine name must be empty: this machine): in
-// the unit folder, or, without $GREVIK_UNIT_DIR, where the package puts its unit.
-bool ServiceExists(const std::string& machine, const std::string& service_name);
-
 // The unit: Type=notify, the program without arguments, the layout's working folder and user,
 // the dependencies as After= and Requires= (each "<name>.service", unless the name already ends
 // in ".service" or ".target"), and the sandbox of a network server. The description goes in

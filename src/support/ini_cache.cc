@@ -8,6 +8,7 @@
 #include "platform/file_io.h"
 #include "platform/file_watch.h"
 #include "platform/files.h"
+#include "platform/regular_file.h"
 
 namespace grevik {
 namespace {

@@ -1,3 +1,4 @@
+#include "service/service_manager.h"
 #include "service/unit_file.h"
 
 #include <sys/stat.h>

@@ -41,47 +41,6 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   }
 }
 
-bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
-                     std::string* error) {
-  // Opened without waiting for a writer: a FIFO would otherwise block here.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0;
-  if (!ok) {
-    *error = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    *error = "not a regular file";
-    ok = false;
-  } else if (static_cast<unsigned long long>(st.st_size) > max_size) {
-    *error = "larger than " + std::to_string(max_size) + " bytes";
-    ok = false;
-  }
-  out->clear();
-  char buffer[65536];
-  // The file may grow while it is read; one byte beyond the limit tells.
-  while (ok) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) *error = std::strerror(errno);
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    out->append(buffer, static_cast<size_t>(n));
-    if (out->size() > max_size) {
-      *error = "larger than " + std::to_string(max_size) + " bytes";
-      ok = false;
-    }
-  }
-  close(fd);
-  if (!ok) out->clear();
-  return ok;
-}
-
 bool PathExists(const std::string& path) {
   struct stat st;
   return !path.empty() && lstat(path.c_str(), &st) == 0;

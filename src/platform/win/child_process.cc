@@ -109,13 +109,4 @@ CommandResult RunCommand(const std::vector<std::string>& argv, std::chrono::mill
   return result;
 }
 
-int RunHiddenCommand(const std::vector<std::string>& argv, std::string* error) {
-  PROCESS_INFORMATION process{};
-  if (!Start(argv, nullptr, &process, error)) return -1;
-  DWORD code = kStillActive;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(code);
-}
-
 }  // namespace grevik

@@ -58,6 +58,10 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   return ok;
 }
 
+bool PathExists(const std::string& path) {
+  return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool CreateNewFile(const std::string& path, const std::string& data, std::string* error) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

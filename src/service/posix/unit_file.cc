@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/program_file.h"
+#include "service/service_manager.h"
 #include "support/safe_format.h"
 
 namespace grevik {

@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "platform/files.h"
 #include "service/service_control.h"
+#include "service/service_manager.h"
 #include "service/service_notify.h"
 #include "service/terminal.h"
 #include "service/unit_file.h"

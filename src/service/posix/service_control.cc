@@ -1,4 +1,5 @@
 #include "service/service_control.h"
+#include "service/service_manager.h"
 
 #include <charconv>
 
