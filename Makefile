@@ -48,7 +48,7 @@ windows: build-win
 	bash tools/windows/pack.sh build-win dist/grevik-$(VERSION)-win64.zip
 
 # The Windows test programs under Wine, in a Wine prefix of this run's own.
-test-windows: build-win
+test-windows: build build-win
 	rm -rf build-win/wineprefix
 	cd build-win && ctest --output-on-failure -j $(JOBS)
 
@@ -71,12 +71,13 @@ run: deps build/CMakeCache.txt build/grevik.ini build/wwwroot
 package-deps:
 	@sh tools/ensure-packages.sh $(PACKAGE_PACKAGES)
 
-# Linux and the sanitizers. The Windows tests under Wine are `make test-windows` until they
-# run steadily.
-test: package-deps build build-asan
+# Linux, the sanitizers, and the Windows build under Wine (whose end-to-end run compares
+# grevik.exe with build/grevik).
+test: package-deps build build-asan build-win
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-windows
 
 # dist/grevik_<version>_amd64.deb from the normal build (packaging/build-deb.sh).
 package: package-deps build

@@ -8,6 +8,7 @@
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/folder_list.h"
+#include "platform/program_file.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 
@@ -55,7 +56,8 @@ bool IsPeriodFile(std::string_view file, std::string_view log_file, bool in_mont
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+  const bool ended = !folder.empty() && IsPathDelimiter(folder.back());
+  return ended ? folder + name : folder + kPathDelimiter + name;
 }
 
 void Collect(const std::string& folder, const FolderEntry& entry, bool in_month_folder,
@@ -65,7 +67,9 @@ void Collect(const std::string& folder, const FolderEntry& entry, bool in_month_
 
 void CollectPeriodFiles(const std::string& log_name, std::vector<LogFile>* files) {
   const std::string folder = LogFolderOf(log_name);
-  const std::string log_file = log_name.substr(log_name.rfind('/') + 1);
+  const size_t delimiter = LastPathDelimiter(log_name);
+  const std::string log_file =
+      delimiter == std::string::npos ? log_name : log_name.substr(delimiter + 1);
   std::vector<FolderEntry> entries;
   if (!ListFolder(folder, &entries)) return;
   std::vector<FolderEntry> inside;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace grevik {
 namespace {
@@ -18,18 +21,54 @@ CommandKeyState& CommandKeyValue() {
 }
 
 // Lines are nearly all opened under the one command key, whose schedule costs as much as the
-// blocks of a short line: each thread keeps one cipher keyed with it, and another for the
-// reply keys, so that neither is keyed again for the other's sake.
-DesEcb& CommandCipher() {
-  thread_local DesEcb cipher;
-  cipher.SetKey(CommandKeyValue().key);
-  return cipher;
+// blocks of a short line: ciphers keyed with it are kept apart from those for the reply keys,
+// so that neither is keyed again for the other's sake. They are lent for one use from a pool
+// rather than kept per thread, since thread_local objects with destructors are torn down after
+// their memory under mingw-w64.
+class CipherPool {
+ public:
+  std::unique_ptr<DesEcb> Take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return std::make_unique<DesEcb>();
+    std::unique_ptr<DesEcb> cipher = std::move(free_.back());
+    free_.pop_back();
+    return cipher;
+  }
+  void Give(std::unique_ptr<DesEcb> cipher) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(cipher));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<DesEcb>> free_;
+};
+
+// A cipher of a pool, keyed, for the caller's scope.
+class LentCipher {
+ public:
+  LentCipher(CipherPool& pool, const DesKeyBytes& key) : pool_(pool), cipher_(pool.Take()) {
+    cipher_->SetKey(key);
+  }
+  LentCipher(const LentCipher&) = delete;
+  LentCipher& operator=(const LentCipher&) = delete;
+  ~LentCipher() { pool_.Give(std::move(cipher_)); }
+
+  DesEcb& operator*() { return *cipher_; }
+
+ private:
+  CipherPool& pool_;
+  std::unique_ptr<DesEcb> cipher_;
+};
+
+CipherPool& CommandCiphers() {
+  static CipherPool pool;
+  return pool;
 }
 
-DesEcb& CipherFor(const DesKeyBytes& key) {
-  thread_local DesEcb cipher;
-  cipher.SetKey(key);
-  return cipher;
+CipherPool& ReplyCiphers() {
+  static CipherPool pool;
+  return pool;
 }
 
 size_t PaddedSize(size_t size) {
@@ -92,11 +131,13 @@ static std::string OpenLine(std::string_view line, DesEcb& cipher) {
 }
 
 std::string OpenCommandLine(std::string_view line, std::string_view key_text) {
-  return OpenLine(line, CipherFor(DesKeyOf(key_text)));
+  LentCipher cipher(ReplyCiphers(), DesKeyOf(key_text));
+  return OpenLine(line, *cipher);
 }
 
 std::string OpenCommandLine(std::string_view line) {
-  return OpenLine(line, CommandCipher());
+  LentCipher cipher(CommandCiphers(), CommandKeyValue().key);
+  return OpenLine(line, *cipher);
 }
 
 std::string SealReply(std::string_view text, std::string_view key_text) {
@@ -126,7 +167,7 @@ bool ReplySealer::SealSome(std::string* out, size_t max_bytes) {
   if (text_from < text_.size()) {
     text_.copy(blocks.data() + at, std::min(count - at, text_.size() - text_from), text_from);
   }
-  CipherFor(key_).Encrypt(Bytes(blocks), blocks.size());
+  (*LentCipher(ReplyCiphers(), key_)).Encrypt(Bytes(blocks), blocks.size());
 
   static constexpr char kDigits[] = "0123456789ABCDEF";
   const size_t start = out->size();

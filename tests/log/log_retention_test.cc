@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/program_file.h"
 #include "testing/capture_log.h"
 #include "testing/temp_folder.h"
 
@@ -25,7 +27,11 @@ class LogRetentionTest : public ::testing::Test {
         std::chrono::duration<double, std::ratio<3600>>(hours_ago));
     fs::last_write_time(Path(name), fs::file_time_type::clock::now() - age);
   }
-  std::string Path(const std::string& name) const { return folder_.Path() + name; }
+  // As the log builds its paths: with the platform's delimiter.
+  std::string Path(std::string name) const {
+    std::replace(name.begin(), name.end(), '/', kPathDelimiter);
+    return folder_.Path() + name;
+  }
   bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
 
   int Tidy(LogRetention rules, std::vector<std::string> in_use = {}) {

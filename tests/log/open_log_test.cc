@@ -76,7 +76,10 @@ TEST(OpenLog, OpenFailureReachesTheCaller) {
 
 TEST(OpenLog, EmptyNameIsTheProgramWithLogExtension) {
   GlobalLogReset reset;
-  const std::string expected = ProgramFileName() + ".log";  // the test program has no extension
+  // The extension gives way; the Linux test program has none.
+  std::string expected = ProgramFileName();
+  if (expected.ends_with(".exe")) expected.resize(expected.size() - 4);
+  expected += ".log";
   std::unique_ptr<aTLogFile> log = OpenLog("", "");
   EXPECT_EQ(log->CurrentFileName(), expected);
   log.reset();

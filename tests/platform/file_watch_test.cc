@@ -2,12 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "testing/temp_folder.h"
 
 namespace grevik {
 namespace {
@@ -18,13 +19,7 @@ using ::testing::IsEmpty;
 
 class FileWatchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("grevik_watch_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "grevik.ini").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { path_ = (dir_ / "grevik.ini").string(); }
 
   static void Write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -37,7 +32,8 @@ class FileWatchTest : public ::testing::Test {
     return paths;
   }
 
-  fs::path dir_;
+  TempFolder folder_;
+  fs::path dir_ = folder_.Path();
   std::string path_;
   FileWatch watch_;
 };

@@ -2,9 +2,9 @@
 # grevik.exe under Wine against build/grevik, end to end (`make test-windows`): each server in
 # a folder of its own on the same free ports, one after the other, with the same workstation
 # session through the Linux client (grevikctl: HELO, LOCK, LOCK_LIST, LOCK2, SUBSCRIBE,
-# CHANGE/ISCHANGE, BYE; enciphered, then plain), a static file and /api/status over HTTP, and an
-# orderly stop (SIGINT, which Wine hands to the program as Ctrl-C). grevik.exe also meets a
-# second grevik.exe, which must end with exit code 999 (as a Windows parent sees it) and the
+# CHANGE/ISCHANGE, BYE; enciphered, then plain; replies under the server's own names), a
+# static file and /api/status over HTTP, and an orderly stop (SIGINT, which Wine hands to the
+# program as Ctrl-C). grevik.exe also meets a second grevik.exe, which must end with exit code 999 (as a Windows parent sees it) and the
 # mutex's log line. Then the log lines (stamps and folders taken out), the traffic files and
 # ConnectList.txt must be the same bytes. Arguments: Linux build folder, Windows build folder.
 set -euo pipefail
@@ -28,15 +28,31 @@ port=$(free_port)
 http=$(free_port)
 session() {  # extra grevikctl options...
   "$linux/grevikctl" --port "$port" "$@" session <<'LINES'
-HELO COMPUTE=RECEPTION-2&USER=anna&PROJECT=3&MODULE=5&VERSION=2.3&RID=1&TIME=20261215100000
-LOCK Schema=1&REF1=10&REF2=20&RID=2&TIME=20261215100001
-LOCK_LIST SCHEMA=1&RID=3&TIME=20261215100002
-LOCK2 Int1=5&Int2=6&Date1=20261215&Date2=20261220&Schema=1&RID=4&TIME=20261215100003
-SUBSCRIBE ClientID=1&Kind=7&RID=5&TIME=20261215100004
-CHANGE ClientID=1&Kind=7&ResID=11&ClaimID=12&RID=6&TIME=20261215100005
-ISCHANGE SubscribeID=1&RID=7&TIME=20261215100006
-BYE RID=8&TIME=20261215100007
+raw HELO COMPUTE=RECEPTION-2&USER=anna&PROJECT=3&MODULE=5&VERSION=2.3&RID=1&TIME=20261215100000
+raw LOCK Schema=1&REF1=10&REF2=20&RID=2&TIME=20261215100001
+raw LOCK_LIST SCHEMA=1&RID=3&TIME=20261215100002
+raw LOCK2 Int1=5&Int2=6&Date1=20261215&Date2=20261220&Schema=1&RID=4&TIME=20261215100003
+raw SUBSCRIBE ClientID=1&Kind=7&RID=5&TIME=20261215100004
+raw CHANGE ClientID=1&Kind=7&ResID=11&ClaimID=12&RID=6&TIME=20261215100005
+raw ISCHANGE SubscribeID=1&RID=7&TIME=20261215100006
+raw BYE RID=8&TIME=20261215100007
 LINES
+}
+
+# The server's log of the run, not the second grevik.exe's ("...'(1).log").
+server_log() {  # folder
+  find "$1/LOG" -type f ! -name "*'(*" 2>/dev/null | head -n 1
+}
+
+# Waits until the server's log holds text at least count times (10 s at most).
+wait_for_log() {  # folder, text, count
+  local log
+  for _ in $(seq 200); do
+    log=$(server_log "$1")
+    [ -n "$log" ] && [ "$(grep -caF "$2" "$log")" -ge "$3" ] && return 0
+    sleep 0.05
+  done
+  fail "$(basename "$1"): the log never showed \"$2\" $3 times"
 }
 
 run_server() {  # name, program file
@@ -55,13 +71,16 @@ run_server() {  # name, program file
     (cd "$folder" && GREVIK_LOCK_DIR="$folder" exec "./$program" >stdout.txt 2>&1) &
   fi
   server_pid=$!
+  # Each step waits for the log to show the last one done, so that the lines of the command
+  # thread and of the HTTP threads come in the same order on both servers.
   wait_for_port "$port" "$server_pid" "$1 server"
+  wait_for_log "$folder" "EXIT DISCONNECT" 2
   wait_for_port "$http" "$server_pid" "$1 server HTTP"
-  # The port probes' connections are handled and logged before the session's lines.
-  sleep 1
+  wait_for_log "$folder" "InputBuffer.Clear EXIT" 1
   session >"$folder/session.txt" || fail "$1: enciphered session"
-  sleep 1  # the first workstation's disconnect is logged before the second connects
+  wait_for_log "$folder" "EXIT DISCONNECT" 4
   session --plain >>"$folder/session.txt" || fail "$1: plain session"
+  wait_for_log "$folder" "EXIT DISCONNECT" 6
   curl -sf "http://127.0.0.1:$http/index.html" | cmp -s - wwwroot/index.html ||
     fail "$1: static file"
   curl -sf "http://127.0.0.1:$http/api/status" | grep -q '"version":"2.3.20.3"' ||
@@ -72,9 +91,8 @@ run_server() {  # name, program file
     grep -rqa "Can't capture Mutex: Name=Global\\\\PellaroTavrin -> Exit" "$folder/LOG" ||
       fail "second grevik.exe: no mutex log line"
   fi
-  # Wine hands the signal on to the program as Ctrl-C; the last disconnect is logged first.
-  sleep 1
-  # One signal only: a second Ctrl-C before the first is handled would end it at once.
+  # Wine hands the signal on to the program as Ctrl-C. One signal only: a second Ctrl-C
+  # before the first is handled would end it at once.
   kill -INT "$server_pid"
   # The orderly stop shows in the log: the mutex given back, the session ended. (Under Wine the
   # process's exit code after Ctrl-C is now and then 3 although the stop completed.)
@@ -86,28 +104,28 @@ run_server() {  # name, program file
 
 # A log, traffic or list file without what belongs to the run rather than to the session:
 # stamps (time of day, ticks, thread), session banners, the program's own file and folder,
-# thread identifiers, date-times, high-resolution counter readings, the peers' ports (the
+# thread identifiers, date-times, high-resolution counter readings (a table's UPDDATE64 column
+# among them), how long a reading took, the peers' ports (the
 # system's choice) and the path delimiter of the language folder.
 normalized() {  # file
   sed -E -e 's/^[0-9]+\.[0-9]+\.[0-9]+ [0-9:]+( [0-9]+ [0-9A-F]+)?> //' \
       -e 's#Z:\\.*\\(windows|linux)\\##g' -e "s#$work/(windows|linux)/##g" \
       -e 's/[0-9]+\.[0-9]+\.[0-9]{4} [0-9]+:[0-9]{2}:[0-9]{2}/<time>/g' -e 's/[0-9]{14}/<time>/g' -e 's/(UPDDATE64(\/\/E|[ =]+))[0-9]+/\1<counter>/g' \
+      -e 's/\b[0-9]{10,}\b/<counter>/g' -e 's/ in [0-9]+ ms(\r?)$/ in <n> ms\1/' \
       -e 's/(Port=|PEERPORT=)[0-9]+/\1<port>/g' -e 's#lng\\#lng/#g' "$1" |
     grep -av -e 'LOGGING SESSION' -e '^MODULE: ' -e '^MAIN THREAD ID: ' -e '^Ininame=' \
       -e '^IniFileName=' || true
 }
 
-# The server's log of the run, not the second grevik.exe's ("...'(1).log").
-server_log() {  # folder
-  find "$1/LOG" -type f ! -name "*'(*" | head -n 1
-}
 
 run_server linux "$linux/grevik"
 run_server windows "$windows/grevik.exe"
 same() {  # what, Linux file, Windows file
   diff <(normalized "$2") <(normalized "$3") || fail "$1 differ"
 }
-same "replies" "$work/linux/session.txt" "$work/windows/session.txt"
+# grevikctl's tables are as wide as their widest value: a counter of another length widens one.
+diff <(normalized "$work/linux/session.txt" | tr -s ' ') \
+  <(normalized "$work/windows/session.txt" | tr -s ' ') || fail "replies differ"
 same "log lines" "$(server_log "$work/linux")" "$(server_log "$work/windows")"
 same "ConnectList.txt" "$work/linux/ConnectList.txt" "$work/windows/ConnectList.txt"
 for file in "$work"/linux/LOGS/*; do

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/file_io.h"
+
 namespace grevik {
 namespace {
 
@@ -12,13 +14,18 @@ constexpr DWORD kFolderChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHAN
 
 }  // namespace
 
-// A change notification tells that something in a folder changed, not what: every watched
-// file of a signalled folder counts as changed.
+// A change notification tells that something in a folder changed, not what: of a signalled
+// folder, the watched files whose stamp differs from the last look count as changed, so that
+// the program's own writes beside them (the connection list, the logs) do not.
 struct FileWatch::State {
+  struct File {
+    std::string path;
+    FileChangeStamp stamp;  // zero while the file does not exist
+  };
   struct Folder {
     std::string path;
     HANDLE notification;
-    std::vector<std::string> files;
+    std::vector<File> files;
   };
   std::vector<Folder> folders;
 };
@@ -40,8 +47,12 @@ bool FileWatch::Add(const std::string& path) {
     state_->folders.push_back({folder, notification, {}});
     known = state_->folders.end() - 1;
   }
-  if (std::find(known->files.begin(), known->files.end(), path) == known->files.end()) {
-    known->files.push_back(path);
+  const bool watched = std::any_of(known->files.begin(), known->files.end(),
+                                   [&](const State::File& f) { return f.path == path; });
+  if (!watched) {
+    State::File file{path, {}};
+    ReadFileChangeStamp(path, &file.stamp);
+    known->files.push_back(std::move(file));
   }
   return true;
 }
@@ -62,9 +73,15 @@ void FileWatch::TakeChanges(std::vector<std::string>* paths, bool* all) {
   *all = false;
   for (State::Folder& folder : state_->folders) {
     if (WaitForSingleObject(folder.notification, 0) != WAIT_OBJECT_0) continue;
-    paths->insert(paths->end(), folder.files.begin(), folder.files.end());
-    // Armed again before the caller looks at the files, so no later change is missed.
+    // Armed again before the files are looked at, so no later change is missed.
     if (!FindNextChangeNotification(folder.notification)) *all = true;
+    for (State::File& file : folder.files) {
+      FileChangeStamp now;
+      if (!ReadFileChangeStamp(file.path, &now)) now = {};
+      if (now == file.stamp) continue;
+      file.stamp = now;
+      paths->push_back(file.path);
+    }
   }
 }
 
