@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 PACKAGES = cmake g++ make pkg-config libboost-dev libgcrypt20-dev libsystemd-dev \
            libgtest-dev libgmock-dev libbenchmark-dev libedit-dev libhiredis-dev chromium \
-           qt6-base-dev
+           qt6-base-dev clang-format
 # `make package` and the package's tests: dpkg-deb and dpkg-shlibdeps, lintian, the sandbox
 # (bubblewrap), systemd-analyze, and what the throwaway install needs.
 PACKAGE_PACKAGES = dpkg-dev lintian bubblewrap systemd adduser iproute2
@@ -18,8 +18,8 @@ FUZZ_PACKAGES = clang
 SCREENSHOT_PACKAGES = xvfb
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan build-win windows test-windows run test package package-deps \
-        bench soak hostile fuzz screenshots clean
+.PHONY: all deps build build-asan build-win windows test-windows run test format-check package \
+        package-deps bench soak hostile fuzz screenshots clean
 
 all: build
 
@@ -68,12 +68,16 @@ run: deps build/CMakeCache.txt build/grevik.ini build/wwwroot
 	cmake --build build -j $(JOBS) --target grevik
 	cd build && ./grevik
 
+# Every C++ file as clang-format lays it out by .clang-format.
+format-check: deps
+	git ls-files '*.cc' '*.h' | xargs clang-format --dry-run -Werror
+
 package-deps:
 	@sh tools/ensure-packages.sh $(PACKAGE_PACKAGES)
 
 # Linux, the sanitizers, and the Windows build under Wine (whose end-to-end run compares
 # grevik.exe with build/grevik).
-test: package-deps build build-asan build-win
+test: format-check package-deps build build-asan build-win
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS)

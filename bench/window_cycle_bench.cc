@@ -13,8 +13,8 @@
 
 #include "locks/locks.h"
 #include "null_connection.h"
-#include "registry/clients.h"
 #include "protocol/traffic_log.h"
+#include "registry/clients.h"
 #include "server/maintenance_cycle.h"
 #include "support/settings.h"
 #include "ui/main_window.h"

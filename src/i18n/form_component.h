@@ -32,8 +32,8 @@ class FormComponent {
                                    std::string_view /*name*/) const {
     return {};
   }
-  virtual bool SetItemProperty(std::string_view /*list*/, int /*index*/,
-                               std::string_view /*name*/, std::string_view /*value*/) {
+  virtual bool SetItemProperty(std::string_view /*list*/, int /*index*/, std::string_view /*name*/,
+                               std::string_view /*value*/) {
     return false;
   }
 

@@ -3,8 +3,8 @@
 #include <boost/asio/ip/address.hpp>
 #include <memory>
 
-#include "platform/regular_file.h"
 #include "platform/files.h"
+#include "platform/regular_file.h"
 #include "server/bind_probe.h"
 #include "service/service_settings.h"
 #include "support/ansi.h"

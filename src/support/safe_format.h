@@ -59,6 +59,8 @@ struct FormatSettings {
 const FormatSettings& FormatConventions();
 
 // "True" or "False", the way log lines write a Boolean.
-inline const char* BoolText(bool value) { return value ? "True" : "False"; }
+inline const char* BoolText(bool value) {
+  return value ? "True" : "False";
+}
 
 }  // namespace grevik

@@ -107,8 +107,7 @@ ServerProcess::ServerProcess(const std::string& extra_ini, const std::string& ht
   ini << "[SERVER]\r\nTCPHost=127.0.0.1\r\nTCPPort=" << port_ << "\r\n"
       << extra_ini << "[HTTPServer]\r\n"
       << http_ini << "BindingIp=127.0.0.1\r\nBindingPort=" << http_port_ << "\r\n"
-      << "[LOG]\r\nname=" << Path(kServerLog)
-      << "\r\nByMonthes=0\r\nByDays=0\r\nByHours=0\r\n";
+      << "[LOG]\r\nname=" << Path(kServerLog) << "\r\nByMonthes=0\r\nByDays=0\r\nByHours=0\r\n";
   fs::create_directory(Path("units"));
   std::ofstream(Path("systemctl"), std::ios::binary) << kSystemctlStandIn;
   fs::permissions(Path("systemctl"), fs::perms::owner_all);

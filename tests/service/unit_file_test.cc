@@ -1,10 +1,10 @@
-#include "service/service_manager.h"
 #include "service/unit_file.h"
 
 #include <sys/stat.h>
 
 #include "platform/files.h"
 #include "service/app_service.h"
+#include "service/service_manager.h"
 #include "service/unit_layout.h"
 #include "service_env.h"
 

@@ -1,10 +1,10 @@
 #include "service/service_control.h"
-#include "service/service_manager.h"
 
 #include <charconv>
 
 #include "platform/child_process.h"
 #include "platform/program_file.h"
+#include "service/service_manager.h"
 #include "support/ansi.h"
 #include "support/safe_format.h"
 
