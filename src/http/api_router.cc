@@ -44,36 +44,36 @@ std::string NormalizedPath(const std::string& path) {
 
 }  // namespace
 
-void TApiRouter::AddController(const std::string& prefix, TApiController controller,
-                               std::string content_type, ApiLane lane) {
+void ApiRouter::AddController(const std::string& prefix, ApiController controller,
+                              std::string content_type, ApiLane lane) {
   controllers_.push_back({prefix, std::move(controller), std::move(content_type), lane});
 }
 
-void TApiRouter::SetPeerFilter(std::function<bool(const std::string& peer_ip)> refused) {
+void ApiRouter::SetPeerFilter(std::function<bool(const std::string& peer_ip)> refused) {
   refused_ = std::move(refused);
 }
 
-bool TApiRouter::ClaimsPath(const std::string& path) const {
+bool ApiRouter::ClaimsPath(const std::string& path) const {
   return StartsWithNoCase(NormalizedPath(path), "/api/");
 }
 
-const TApiRouter::Entry* TApiRouter::Find(const std::string& normalized) const {
+const ApiRouter::Entry* ApiRouter::Find(const std::string& normalized) const {
   for (const Entry& entry : controllers_) {
     if (StartsWithNoCase(normalized, entry.prefix)) return &entry;
   }
   return nullptr;
 }
 
-bool TApiRouter::OnShortLane(const std::string& path) const {
+bool ApiRouter::OnShortLane(const std::string& path) const {
   const Entry* entry = Find(NormalizedPath(path));
   return entry && entry->lane == ApiLane::kShort;
 }
 
-bool TApiRouter::RefusesPeer(const std::string& path, const std::string& peer_ip) const {
+bool ApiRouter::RefusesPeer(const std::string& path, const std::string& peer_ip) const {
   return refused_ && ClaimsPath(path) && refused_(peer_ip);
 }
 
-void TApiRouter::CallApiController(const std::string& path, TControllerResponse& response) const {
+void ApiRouter::CallApiController(const std::string& path, TControllerResponse& response) const {
   if (LogWants(kLogInfo)) {
     LogInfo(SafeFormat("%s CALL: controller=%s", kWhere, EscapeControlChars(path)));
   }

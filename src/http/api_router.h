@@ -19,7 +19,7 @@ struct TControllerResponse {
 };
 
 // Takes the request path and returns the JSON body; may throw to answer 500, or ApiAnswer.
-using TApiController = std::function<std::string(const std::string& path)>;
+using ApiController = std::function<std::string(const std::string& path)>;
 
 // Thrown by a controller that answers with another status than 200 (a health check that
 // fails, say): the reply carries status and body, and no error is reported.
@@ -34,11 +34,11 @@ enum class ApiLane { kShort, kLong };
 // The JSON body of an "/api/" path that no controller claims.
 inline constexpr char kUnknownApiJson[] = "{\"error\":\"Unknown API path\"}";
 
-class TApiRouter {
+class ApiRouter {
  public:
   // Adds a controller for paths that begin with prefix (written "/api/name/"). Add every
   // controller before the server starts: the table is read without a lock while it serves.
-  void AddController(const std::string& prefix, TApiController controller,
+  void AddController(const std::string& prefix, ApiController controller,
                      std::string content_type = "application/json", ApiLane lane = ApiLane::kLong);
 
   // Peers for which refused answers true get 403 for every "/api/" path; set it with the
@@ -60,7 +60,7 @@ class TApiRouter {
  private:
   struct Entry {
     std::string prefix;
-    TApiController controller;
+    ApiController controller;
     std::string content_type;
     ApiLane lane;
   };

@@ -64,7 +64,7 @@ HttpServer::~HttpServer() {
   Stop();
 }
 
-void HttpServer::AddController(const std::string& prefix, TApiController controller,
+void HttpServer::AddController(const std::string& prefix, ApiController controller,
                                std::string content_type, ApiLane lane) {
   site_->router().AddController(prefix, std::move(controller), std::move(content_type), lane);
 }
@@ -84,7 +84,7 @@ void HttpServer::StartHTTPServer() {
     int backlog = ReadIniInteger("HTTPServer", "ListenQueue", 15);
     site_->set_keep_alive(ReadIniInteger("HTTPServer", "KeepAlive", 0) == 1);
     terminate_wait_ms_ = ReadIniInteger("HTTPServer", "TerminateWaitTime", 5000);
-    std::string ip = ReadIniString("HTTPServer", "BindingIp", "0.0.0.0");
+    binding_ip_ = ReadIniString("HTTPServer", "BindingIp", "0.0.0.0");
     int port = ReadIniInteger("HTTPServer", "BindingPort", 7711);
     const HttpLimits limits = ReadLimits();
     site_->set_limits(limits);
@@ -93,7 +93,7 @@ void HttpServer::StartHTTPServer() {
                        site_->held().Limit() >> 20));
     site_->sessions().Reopen();
     try {
-      accept_.Open({BindingEndpoint(ip, port)}, backlog);
+      accept_.Open({BindingEndpoint(binding_ip_, port)}, backlog);
     } catch (const std::exception& error) {
       start_error_ = error.what();
       LogNote(SafeFormat("Start: EXCEPTION.Message=%s", error.what()));
@@ -116,6 +116,10 @@ bool HttpServer::Active() const {
 
 unsigned short HttpServer::Port() const {
   return LocalEndpoint().port();
+}
+
+std::string HttpServer::ListeningText() const {
+  return SafeFormat("%s:%d", binding_ip_, static_cast<int>(Port()));
 }
 
 boost::asio::ip::tcp::endpoint HttpServer::LocalEndpoint() const {

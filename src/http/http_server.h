@@ -31,9 +31,9 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   // Adds a controller for the paths under prefix; call before StartHTTPServer.
-  void AddController(const std::string& prefix, TApiController controller,
+  void AddController(const std::string& prefix, ApiController controller,
                      std::string content_type = "application/json", ApiLane lane = ApiLane::kLong);
-  // Black-listed peers: see TApiRouter::SetPeerFilter. Call before StartHTTPServer.
+  // Black-listed peers: see ApiRouter::SetPeerFilter. Call before StartHTTPServer.
   void SetApiPeerFilter(std::function<bool(const std::string& peer_ip)> refused);
 
   // The server-wide output bound that request and reply bodies count against as well (see
@@ -54,6 +54,8 @@ class HttpServer {
   unsigned short Port() const;
   // The address and port being listened on; port 0 when inactive.
   boost::asio::ip::tcp::endpoint LocalEndpoint() const;
+  // "<BindingIp>:<port>": the address as the settings give it, the port as Port() does.
+  std::string ListeningText() const;
   // Why the last start found no binding; empty when it listens.
   const std::string& StartError() const { return start_error_; }
 
@@ -61,6 +63,7 @@ class HttpServer {
   std::shared_ptr<HttpSite> site_;
   AcceptLoop accept_;
   int terminate_wait_ms_ = 5000;
+  std::string binding_ip_ = "0.0.0.0";
   std::string start_error_;
 };
 

@@ -46,8 +46,8 @@ class HttpSite {
   HttpSite(const HttpSite&) = delete;
   HttpSite& operator=(const HttpSite&) = delete;
 
-  TApiRouter& router() { return router_; }
-  const TRequestHandler& handler() const { return handler_; }
+  ApiRouter& router() { return router_; }
+  const RequestHandler& handler() const { return handler_; }
 
   // The "KeepAlive" setting of the last start.
   bool keep_alive() const { return keep_alive_.load(std::memory_order_relaxed); }
@@ -76,8 +76,8 @@ class HttpSite {
   boost::asio::thread_pool& lane(bool short_lane) { return short_lane ? short_lane_ : long_lane_; }
 
  private:
-  TApiRouter router_;
-  TRequestHandler handler_;
+  ApiRouter router_;
+  RequestHandler handler_;
   std::atomic<bool> keep_alive_{false};
   mutable std::mutex limits_mutex_;
   HttpLimits limits_;

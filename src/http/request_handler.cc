@@ -92,11 +92,11 @@ bool IsSafeRelativePath(std::string_view relative) {
          !HasParentSegment(relative);
 }
 
-TRequestHandler::TRequestHandler(std::string wwwroot, const TApiRouter& router)
+RequestHandler::RequestHandler(std::string wwwroot, const ApiRouter& router)
     : wwwroot_(std::move(wwwroot)), router_(router), files_(wwwroot_) {}
 
-void TRequestHandler::IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRequest& request,
-                                              HttpReply& reply) const {
+void RequestHandler::IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRequest& request,
+                                             HttpReply& reply) const {
   if (LogWants(kLogInfo)) {
     LogInfo(SafeFormat("IdHTTPServer1CommandGet CALL; \r\nPeerIP=%s\r\nPeerPort=%d", peer.ip,
                        peer.port));
@@ -134,22 +134,22 @@ void TRequestHandler::IdHTTPServer1CommandGet(const HttpPeer& peer, const HttpRe
   SendNotFound(reply);
 }
 
-bool TRequestHandler::ReachesControllers(std::string_view target) const {
+bool RequestHandler::ReachesControllers(std::string_view target) const {
   return router_.ClaimsPath(RequestPath(target));
 }
 
-void TRequestHandler::Busy(HttpReply& reply) const {
+void RequestHandler::Busy(HttpReply& reply) const {
   AddResponseHeaders(reply);
   SetJson(reply, 503, kBusyJson);
   reply.custom_headers.emplace_back("Retry-After", "1");
   reply.close_connection = true;
 }
 
-bool TRequestHandler::OnShortLane(std::string_view target) const {
+bool RequestHandler::OnShortLane(std::string_view target) const {
   return router_.OnShortLane(RequestPath(target));
 }
 
-bool TRequestHandler::SendFile(const std::string& relative, HttpReply& reply) const {
+bool RequestHandler::SendFile(const std::string& relative, HttpReply& reply) const {
   reply.cached_file = files_.Content(relative);
   if (!reply.cached_file) {
     boost::beast::file file;
@@ -164,7 +164,7 @@ bool TRequestHandler::SendFile(const std::string& relative, HttpReply& reply) co
   return true;
 }
 
-void TRequestHandler::SendNotFound(HttpReply& reply) const {
+void RequestHandler::SendNotFound(HttpReply& reply) const {
   if (!SendFile("404.html", reply)) {
     reply.content_type = "text/html";
     reply.content_text = kNotFoundPage;

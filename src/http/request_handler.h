@@ -43,10 +43,10 @@ std::string RequestPath(std::string_view target);
 // Whether relative may name a file below a folder: no ".." segment, backslash or NUL.
 bool IsSafeRelativePath(std::string_view relative);
 
-class TRequestHandler {
+class RequestHandler {
  public:
   // Serves files from the folder wwwroot and asks router for "/api/" paths.
-  TRequestHandler(std::string wwwroot, const TApiRouter& router);
+  RequestHandler(std::string wwwroot, const ApiRouter& router);
 
   // Handles one GET, POST or HEAD, or any method on an "/api/" path (others never reach it):
   // logs the request, adds the "ResponseHeaders" settings, and for a GET or HEAD fills the
@@ -69,7 +69,7 @@ class TRequestHandler {
   void SendNotFound(HttpReply& reply) const;
 
   std::string wwwroot_;
-  const TApiRouter& router_;
+  const ApiRouter& router_;
   mutable FileCache files_;
 };
 

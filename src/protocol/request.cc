@@ -4,17 +4,26 @@
 
 namespace grevik {
 
+namespace {
+
+// The reply key, and RID as GetInt reads it (0 when there is none): RID is read once for both.
+std::string ReadReplyKey(std::string_view text, int32_t* rid) {
+  std::string key = GetStr(text, "RID");
+  int32_t value = 0;
+  *rid = ReadInteger(key, &value) ? value : 0;
+  return key + GetStr(text, "TIME");
+}
+
+}  // namespace
+
 std::string ReplyKeyText(std::string_view text) {
-  return GetStr(text, "RID") + GetStr(text, "TIME");
+  int32_t rid;
+  return ReadReplyKey(text, &rid);
 }
 
 Request::Request(Connection& connection, std::string_view word, std::string_view text)
     : connection(connection), word(word), text(text), rid(0) {
-  // RID read once for both: GetInt's number of the text GetStr gives, 0 when there is none.
-  reply_key = GetStr(text, "RID");
-  int32_t value = 0;
-  if (ReadInteger(reply_key, &value)) rid = value;
-  reply_key += GetStr(text, "TIME");
+  reply_key = ReadReplyKey(text, &rid);
 }
 
 }  // namespace grevik

@@ -145,9 +145,7 @@ void TForm1::FormCreate() {
                        [budget = listener_.shared_output()](size_t n) { budget->Remove(n); });
   http_.StartHTTPServer();
   api_.SetServing(http_.Active());
-  api_.SetListening({SafeFormat("%s:%d", tcp_host_, tcp_port_),
-                     SafeFormat("%s:%d", ReadIniString("HTTPServer", "BindingIp", "0.0.0.0"),
-                                static_cast<int>(http_.Port()))});
+  api_.SetListening({SafeFormat("%s:%d", tcp_host_, tcp_port_), http_.ListeningText()});
 
   view_.UpdateStatusBar();
   std::lock_guard<std::recursive_mutex> lock(RegistryLock());

@@ -12,7 +12,7 @@ namespace {
 
 TEST(ApiRouterTest, UnclaimedPathsGet405WithAJsonErrorAndOnlyApiPathsAreHandled) {
   CaptureLog log{CaptureLog::Install::kAsGlobal};
-  TApiRouter router;
+  ApiRouter router;
   struct Case {
     const char* path;
     bool handled;
@@ -33,7 +33,7 @@ TEST(ApiRouterTest, UnclaimedPathsGet405WithAJsonErrorAndOnlyApiPathsAreHandled)
 }
 
 TEST(ApiRouterTest, FirstMatchingPrefixAnswersWithTheNormalisedPath) {
-  TApiRouter router;
+  ApiRouter router;
   std::string seen;
   router.AddController("/api/status/", [&](const std::string& path) {
     seen = path;
@@ -61,7 +61,7 @@ TEST(ApiRouterTest, FirstMatchingPrefixAnswersWithTheNormalisedPath) {
 
 TEST(ApiRouterTest, ThrowingControllerGives500AndReportsWhere) {
   CaptureLog log{CaptureLog::Install::kAsGlobal};
-  TApiRouter router;
+  ApiRouter router;
   router.AddController("/api/fail/", [](const std::string&) -> std::string {
     throw std::runtime_error("broken table");
   });
@@ -83,7 +83,7 @@ TEST(ApiRouterTest, ThrowingControllerGives500AndReportsWhere) {
 // A controller that answers with another status says so without an error report.
 TEST(ApiRouterTest, ApiAnswerSetsStatusAndBody) {
   CaptureLog log{CaptureLog::Install::kAsGlobal};
-  TApiRouter router;
+  ApiRouter router;
   router.AddController("/api/health/", [](const std::string&) -> std::string {
     throw ApiAnswer{503, "{\"status\":\"unavailable\"}"};
   });

@@ -153,7 +153,7 @@ class HttpServerTest : public ::testing::Test {
   std::string wwwroot_;
   struct Controller {
     std::string prefix;
-    TApiController controller;
+    ApiController controller;
     ApiLane lane = ApiLane::kLong;
   };
   struct Bound {

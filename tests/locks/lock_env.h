@@ -61,15 +61,7 @@ class LockCommandsEnv : public ::testing::Test {
   template <typename Commands>
   std::vector<std::string> Call(Commands& commands, void (Commands::*handler)(const Request&),
                                 FakeConnection& connection, const std::string& keys) {
-    const std::string request = keys + std::string(kStamp);
-    const size_t before = connection.Sent().size();
-    (commands.*handler)(Request(connection, "", request));
-    const std::vector<std::string> sent = connection.Sent();
-    std::vector<std::string> replies;
-    for (size_t i = before; i < sent.size(); ++i) {
-      replies.push_back(OpenCommandLine(sent[i], ReplyKeyText(request)));
-    }
-    return replies;
+    return CallHandler(commands, handler, connection, keys + std::string(kStamp));
   }
 
   RegistryEnv env_;

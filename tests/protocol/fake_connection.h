@@ -11,6 +11,8 @@
 
 #include "protocol/connection.h"
 #include "protocol/registry_lock.h"
+#include "protocol/request.h"
+#include "protocol/sealing.h"
 #include "protocol/traffic_log.h"
 
 namespace grevik {
@@ -100,5 +102,20 @@ class FakeTrafficSink : public TrafficSink {
   std::vector<std::string> lines_;
   int writes_ = 0;
 };
+
+// Runs a command handler on request through connection and answers the replies it sent,
+// opened with the request's reply key.
+template <typename Commands>
+std::vector<std::string> CallHandler(Commands& commands, void (Commands::*handler)(const Request&),
+                                     FakeConnection& connection, const std::string& request) {
+  const size_t before = connection.Sent().size();
+  (commands.*handler)(Request(connection, "", request));
+  const std::vector<std::string> sent = connection.Sent();
+  std::vector<std::string> replies;
+  for (size_t i = before; i < sent.size(); ++i) {
+    replies.push_back(OpenCommandLine(sent[i], ReplyKeyText(request)));
+  }
+  return replies;
+}
 
 }  // namespace grevik

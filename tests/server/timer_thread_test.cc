@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "protocol/registry_lock.h"
@@ -127,16 +128,26 @@ TEST(TimerThreadTest, TerminateEndsTheWaitWithoutAnotherCycle) {
   EXPECT_FALSE(called);
 }
 
-TEST(TimerThreadTest, DestructorStopsARunningThreadAndToleratesOneNeverStarted) {
-  Calls calls;
+TEST(TimerThreadTest, DestructorWaitsForARunningCycleAndToleratesAThreadNeverStarted) {
+  std::atomic<int> entered{0};
+  std::atomic<int> left{0};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
   {
     TTimerThread never_started;
     TTimerThread running(milliseconds(10));
-    running.OnTimer = [&](bool need_lock) { calls.Add(need_lock, true); };
+    running.OnTimer = [&](bool) {
+      ++entered;
+      released.wait();
+      ++left;
+    };
     running.Start();
-    calls.Wait(1);
+    while (entered.load() == 0) std::this_thread::yield();
+    // The cycle is still under way when the destructor begins.
+    release.set_value();
   }
-  SUCCEED();
+  EXPECT_GE(entered.load(), 1);
+  EXPECT_EQ(left.load(), entered.load());
 }
 
 }  // namespace
