@@ -1,8 +1,8 @@
 // Which watched files may have changed, told by the system without touching the file system:
 // the file itself (writes, attribute changes) and its folder (the file created, removed or
 // replaced by a rename). On Linux inotify, on Windows a change notification per folder, of
-// which the watched files whose stamp changed count. An edit is queued by the system as the
-// editor's write returns, so a look after it always sees it.
+// which the watched files whose stamp (time written, size, file index) changed count. An edit is
+// queued by the system as the editor's write returns, so a look after it always sees it.
 #pragma once
 
 #include <memory>

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,31 +43,30 @@ class FileWatchTest : public ::testing::Test {
   FileWatch watch_;
 };
 
+// Each write has another size: on Windows a rewrite of the same size within one tick of the
+// file clock looks like no change.
 TEST_F(FileWatchTest, ReportsEditsReplacementsAndCreationOnlyOfItsFile) {
   Write(path_, "a=1\n");
-  // Older than a file-time tick: a folder's change notification tells of it only when its
-  // stamp changes.
-  fs::last_write_time(path_, fs::last_write_time(path_) - std::chrono::hours(1));
   ASSERT_TRUE(watch_.Add(path_));
   EXPECT_THAT(Changes(), IsEmpty());
 
   Write(dir_ / "other.txt", "not watched\n");
   EXPECT_THAT(Changes(), IsEmpty());
 
-  Write(path_, "a=2\n");
+  Write(path_, "a=22\n");
   EXPECT_THAT(ChangesAfterWait(), Contains(path_));
   EXPECT_THAT(Changes(), IsEmpty());
 
   // An editor that saves through a new file and a rename leaves a new file to watch.
-  Write(dir_ / "grevik.ini.tmp", "a=3\n");
+  Write(dir_ / "grevik.ini.tmp", "a=333\n");
   fs::rename(dir_ / "grevik.ini.tmp", path_);
   EXPECT_THAT(ChangesAfterWait(), Contains(path_));
-  Write(path_, "a=4\n");
+  Write(path_, "a=4444\n");
   EXPECT_THAT(ChangesAfterWait(), Contains(path_));
 
   fs::remove(path_);
   EXPECT_THAT(ChangesAfterWait(), Contains(path_));
-  Write(path_, "a=5\n");
+  Write(path_, "a=55555\n");
   EXPECT_THAT(ChangesAfterWait(), Contains(path_));
 }
 

@@ -4,8 +4,8 @@
 # session through the Linux client (grevikctl: HELO, LOCK, LOCK_LIST, LOCK2, SUBSCRIBE,
 # CHANGE/ISCHANGE, BYE; enciphered, then plain; replies under the server's own names), a
 # static file and /api/status over HTTP, and an orderly stop (SIGINT, which Wine hands to the
-# program as Ctrl-C). grevik.exe also meets a second grevik.exe, which must end with exit code 999 (as a Windows parent sees it) and the
-# mutex's log line. Then the log lines (stamps and folders taken out), the traffic files and
+# program as Ctrl-C). Each server also meets a second one, which must end with exit code 999
+# (as a Windows parent sees it) and the mutex's log line. Then the log lines (stamps and folders taken out), the traffic files and
 # ConnectList.txt must be the same bytes. Arguments: Linux build folder, Windows build folder.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -39,9 +39,19 @@ raw BYE RID=8&TIME=20261215100007
 LINES
 }
 
-# The server's log of the run, not the second grevik.exe's ("...'(1).log").
+# The server's log of the run, not the second server's ("...'(1).log").
 server_log() {  # folder
   find "$1/LOG" -type f ! -name "*'(*" 2>/dev/null | head -n 1
+}
+
+# Waits until a file holds text (30 s at most, and only while the server runs).
+wait_for_text() {  # file, text, name
+  for _ in $(seq 600); do
+    grep -qaF "$2" "$1" 2>/dev/null && return 0
+    kill -0 "$server_pid" 2>/dev/null || fail "$3 ended during start-up"
+    sleep 0.05
+  done
+  fail "$3 did not start within 30 s"
 }
 
 # Waits until the server's log holds text at least count times (10 s at most).
@@ -71,12 +81,13 @@ run_server() {  # name, program file
     (cd "$folder" && GREVIK_LOCK_DIR="$folder" exec "./$program" >stdout.txt 2>&1) &
   fi
   server_pid=$!
-  # Each step waits for the log to show the last one done, so that the lines of the command
-  # thread and of the HTTP threads come in the same order on both servers.
-  wait_for_port "$port" "$server_pid" "$1 server"
-  wait_for_log "$folder" "EXIT DISCONNECT" 2
-  wait_for_port "$http" "$server_pid" "$1 server HTTP"
+  # Each step waits for the last one to show, so that the lines of the start-up, of the
+  # command thread and of the HTTP threads come in the same order on both servers.
+  wait_for_text "$folder/stdout.txt" "Ready (" "$1 server"
+  port_in_use "$http" || fail "$1: no HTTP listener"
   wait_for_log "$folder" "InputBuffer.Clear EXIT" 1
+  port_in_use "$port" || fail "$1: no command listener"
+  wait_for_log "$folder" "EXIT DISCONNECT" 2
   session >"$folder/session.txt" || fail "$1: enciphered session"
   wait_for_log "$folder" "EXIT DISCONNECT" 4
   session --plain >>"$folder/session.txt" || fail "$1: plain session"
@@ -85,12 +96,19 @@ run_server() {  # name, program file
     fail "$1: static file"
   curl -sf "http://127.0.0.1:$http/api/status" | grep -q '"version":"2.3.20.3"' ||
     fail "$1: /api/status"
+  # A second server is refused: exit code 999 (231 as Linux passes it on) and the mutex's
+  # log line.
   if [ "$1" = windows ]; then
     (cd "$folder" && wine cmd /c "$program & echo exit code %ERRORLEVEL%" >second.txt 2>&1) || true
     grep -q "exit code 999" "$folder/second.txt" || fail "second grevik.exe: $(cat "$folder/second.txt")"
-    grep -rqa "Can't capture Mutex: Name=Global\\\\PellaroTavrin -> Exit" "$folder/LOG" ||
-      fail "second grevik.exe: no mutex log line"
+  else
+    local code=0
+    (cd "$folder" && GREVIK_LOCK_DIR="$folder" exec "./$program" >/dev/null 2>&1) || code=$?
+    echo "exit code $code" >"$folder/second.txt"
+    grep -q "exit code 231" "$folder/second.txt" || fail "second grevik: $(cat "$folder/second.txt")"
   fi
+  grep -rqa "Can't capture Mutex: Name=Global\\\\PellaroTavrin -> Exit" "$folder/LOG" ||
+    fail "$1: the second server left no mutex log line"
   # Wine hands the signal on to the program as Ctrl-C. One signal only: a second Ctrl-C
   # before the first is handled would end it at once.
   kill -INT "$server_pid"

@@ -4,15 +4,10 @@
 
 #include <algorithm>
 
+#include "platform/win/handle.h"
+
 namespace grevik {
 namespace {
-
-long long Nanoseconds(const FILETIME& t) {
-  ULARGE_INTEGER value{};
-  value.LowPart = t.dwLowDateTime;
-  value.HighPart = t.dwHighDateTime;
-  return static_cast<long long>(value.QuadPart) * 100;
-}
 
 HANDLE OpenForReading(const std::string& path) {
   return CreateFileA(path.c_str(), GENERIC_READ,
@@ -48,8 +43,8 @@ bool ReadFileChangeStamp(const std::string& path, FileChangeStamp* out) {
   bool ok = GetFileInformationByHandle(file, &info) != 0;
   CloseHandle(file);
   if (!ok) return false;
-  out->mtime_ns = Nanoseconds(info.ftLastWriteTime);
-  out->ctime_ns = Nanoseconds(info.ftCreationTime);
+  out->mtime_ns = FileTimeNs(info.ftLastWriteTime);
+  out->ctime_ns = FileTimeNs(info.ftCreationTime);
   out->size = static_cast<long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
   out->inode = static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   out->device = info.dwVolumeSerialNumber;
@@ -59,7 +54,7 @@ bool ReadFileChangeStamp(const std::string& path, FileChangeStamp* out) {
 long long WallClockNs() {
   FILETIME now;
   GetSystemTimePreciseAsFileTime(&now);
-  return Nanoseconds(now);
+  return FileTimeNs(now);
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view data) {

@@ -9,19 +9,15 @@
 namespace grevik {
 namespace {
 
-// A file time moves in ticks of up to 2 s (FAT; NTFS about 16 ms): a file written this
-// recently may have changed again within its tick, so it counts as changed.
-constexpr long long kTickNs = 2'000'000'000LL;
-
 constexpr DWORD kFolderChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
                                  FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_ATTRIBUTES;
 
 }  // namespace
 
 // A change notification tells that something in a folder changed, not what: of a signalled
-// folder, the watched files whose stamp differs from the last look, or that were written in the
-// last file-time tick, count as changed, so that the program's own writes beside them (the
-// connection list, the logs) do not.
+// folder, the watched files whose stamp differs from the last look count as changed, so that
+// the program's own writes beside them (the connection list, the logs) do not. A rewrite of
+// the same size within one tick of the file clock (NTFS: at most about 16 ms) goes unseen.
 struct FileWatch::State {
   struct File {
     std::string path;
@@ -80,11 +76,10 @@ void FileWatch::TakeChanges(std::vector<std::string>* paths, bool* all) {
     if (WaitForSingleObject(folder.notification, 0) != WAIT_OBJECT_0) continue;
     // Armed again before the files are looked at, so no later change is missed.
     if (!FindNextChangeNotification(folder.notification)) *all = true;
-    const long long recent = WallClockNs() - kTickNs;
     for (State::File& file : folder.files) {
       FileChangeStamp now;
       if (!ReadFileChangeStamp(file.path, &now)) now = {};
-      if (now == file.stamp && now.mtime_ns < recent) continue;
+      if (now == file.stamp) continue;
       file.stamp = now;
       paths->push_back(file.path);
     }

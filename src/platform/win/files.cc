@@ -90,10 +90,7 @@ bool RemoveFile(const std::string& path, std::string* error) {
 bool FileStamp(const std::string& path, long long* mtime_ns, long long* size) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!Attributes(path, &data)) return false;
-  ULARGE_INTEGER written{};
-  written.LowPart = data.ftLastWriteTime.dwLowDateTime;
-  written.HighPart = data.ftLastWriteTime.dwHighDateTime;
-  *mtime_ns = static_cast<long long>(written.QuadPart) * 100;
+  *mtime_ns = FileTimeNs(data.ftLastWriteTime);
   *size = static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
   return true;
 }
