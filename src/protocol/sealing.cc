@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace grevik {
 namespace {
@@ -17,19 +20,33 @@ CommandKeyState& CommandKeyValue() {
   return state;
 }
 
+// A thread's cipher, made at its first use and kept until the process ends. The thread-local
+// is a plain pointer: mingw-w64 runs the destructor of a thread-local object on storage it has
+// already freed, and libgcrypt then ends the process for the broken handle.
+DesEcb& ThreadCipher(DesEcb*& cipher) {
+  if (cipher) return *cipher;
+  static std::mutex mutex;
+  static std::vector<std::unique_ptr<DesEcb>> ciphers;
+  std::lock_guard hold(mutex);
+  cipher = ciphers.emplace_back(std::make_unique<DesEcb>()).get();
+  return *cipher;
+}
+
 // Lines are nearly all opened under the one command key, whose schedule costs as much as the
 // blocks of a short line: each thread keeps one cipher keyed with it, and another for the
 // reply keys, so that neither is keyed again for the other's sake.
 DesEcb& CommandCipher() {
-  thread_local DesEcb cipher;
-  cipher.SetKey(CommandKeyValue().key);
-  return cipher;
+  thread_local DesEcb* cipher = nullptr;
+  DesEcb& command = ThreadCipher(cipher);
+  command.SetKey(CommandKeyValue().key);
+  return command;
 }
 
 DesEcb& CipherFor(const DesKeyBytes& key) {
-  thread_local DesEcb cipher;
-  cipher.SetKey(key);
-  return cipher;
+  thread_local DesEcb* cipher = nullptr;
+  DesEcb& reply = ThreadCipher(cipher);
+  reply.SetKey(key);
+  return reply;
 }
 
 size_t PaddedSize(size_t size) {
