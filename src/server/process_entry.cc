@@ -21,6 +21,7 @@
 #include "server/start_report.h"
 #include "service/command_line.h"
 #include "service/service_application.h"
+#include "service/service_dispatcher.h"
 #include "service/service_notify.h"
 #include "service/service_settings.h"
 #include "service/start_mode.h"
@@ -138,16 +139,23 @@ int RunDesktop(int argc, char** argv) {
   return RunWindowless();
 }
 
-// Started by systemd: ready only once the command listener is active, a status line after
-// each maintenance cycle, and the orderly stop on SIGTERM. A start that cannot bind ends at
-// once with a failure, so that systemd sees it and Restart=on-failure tries again.
-int RunService() {
-  TAppTavrinService service = BeginServiceApplication();
+// Every serving run ends so: the single-instance guard given back, the log's session ended.
+void EndSession() {
+  ReleaseInstanceMutex();
+  FreeGlobalLog();
+}
+
+// Started by the service manager: ready only once the command listener is active, a status
+// line after each maintenance cycle, and the orderly stop when the manager asks (SIGTERM from
+// systemd). A start that cannot bind ends at once with a failure, so that the manager sees it
+// (and systemd's Restart=on-failure tries again).
+int ServeAsService(TAppTavrinService& service) {
   // Known once FormCreate is done; the maintenance thread may be running by then.
   std::mutex listeners_mutex;
   std::string listeners = "starting";
   NullOperatorView view;
   ServerRun run(view);
+  SetServiceStopHandler([&run] { run.RequestStop(); });
   run.form().AfterMaintenance = [&](int clients) {
     std::lock_guard hold(listeners_mutex);
     // Off RegistryLock: the message goes out from an io thread.
@@ -160,21 +168,38 @@ int RunService() {
     listeners = opened;
   }
   LogNote("After SvcMgr.Application.CreateForm ");
-  if (!error.empty()) {
+  int exit_code = 0;
+  if (error.empty()) {
+    if (std::string http_error = HttpListenerError(run.form()); !http_error.empty()) {
+      PrintError(http_error);
+    }
+    service.OnStart();
+    NotifyStatus(StatusText(opened, 0));
+    run.WaitForStop();
+    service.OnStop();
+  } else {
     PrintError(CommandListenerError(error));
     NotifyStatus(CommandListenerError(error));
-    run.Destroy();
-    return kExitFailed;
+    exit_code = kExitFailed;
   }
-  if (std::string http_error = HttpListenerError(run.form()); !http_error.empty()) {
-    PrintError(http_error);
-  }
-  service.OnStart();
-  NotifyStatus(StatusText(opened, 0));
-  run.WaitForStop();
-  service.OnStop();
   run.Destroy();
-  return 0;
+  SetServiceStopHandler({});
+  return exit_code;
+}
+
+int RunService() {
+  TAppTavrinService service = BeginServiceApplication();
+  const std::string& name = service.settings().ServiceName;
+  int exit_code = kExitFailed;
+  std::string error;
+  const auto serve = [&service] {
+    const int code = ServeAsService(service);
+    // The service counts as stopped once this returns: the session ends first.
+    EndSession();
+    return code;
+  };
+  if (RunServiceDispatcher(name, serve, &exit_code, &error)) return exit_code;
+  return NotStartedByServiceManager(name, error);
 }
 
 int RunStartMode(int argc, char** argv) {
@@ -209,8 +234,7 @@ int ProcessMain(int argc, char** argv) {
   } catch (const std::exception& e) {
     PrintError(ReportException("ProcessMain", &e));
   }
-  ReleaseInstanceMutex();
-  FreeGlobalLog();
+  EndSession();
   return exit_code;
 }
 

@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "platform/program_file.h"
 #include "service/command_line.h"
+#include "service/install_message.h"
 #include "service/service_manager.h"
 #include "service/terminal.h"
 #include "support/safe_format.h"
@@ -38,8 +39,7 @@ int NotInstalled(const std::string& name) {
   return kExitFailed;
 }
 
-// The message box of the install step: unless SILENT, success on standard output and
-// failure on standard error.
+// The message box of the install step, unless SILENT.
 int TellOutcome(const std::string& error, const char* success, const char* failure,
                 const std::string& display_name) {
   const std::string text = error.empty() ? success : SafeFormat(failure, display_name, error);
@@ -48,28 +48,30 @@ int TellOutcome(const std::string& error, const char* success, const char* failu
   } else {
     LogError(text);
   }
-  if (!FindServiceAppSwitch("SILENT")) (error.empty() ? PrintOutput : PrintError)(text);
+  if (!FindServiceAppSwitch("SILENT")) ShowInstallOutcome(text, !error.empty());
   return error.empty() ? 0 : kExitFailed;
 }
 
-// The service way outside systemd: installed and started bare, or a "\INSTALL", which only
-// the mode decision reads as a switch.
-int NoServiceManager(const std::string& name) {
+}  // namespace
+
+int NotStartedByServiceManager(const std::string& name, const std::string& reason) {
+  if (!reason.empty()) {
+    LogError(reason);
+    PrintError(reason);
+  }
   const std::string text =
       ServiceExists("", name)
           ? SafeFormat(
-                "Service \"%s\" is installed (%s) and runs under systemd (systemctl start %s); "
-                "-DESKTOP runs the server here",
-                name, ServiceRegistration(name), name)
-          : std::string(
-                "Not started by systemd and nothing to do: installing takes -INSTALL or "
-                "/INSTALL");
+                "Service \"%s\" is installed (%s) and runs under %s (%s); -DESKTOP runs "
+                "the server here",
+                name, ServiceRegistration(name), ServiceManagerName(),
+                ServiceCommandText("start", name))
+          : SafeFormat("Not started by %s and nothing to do: installing takes -INSTALL or /INSTALL",
+                       ServiceManagerName());
   LogError(text);
   PrintError(text);
   return kExitFailed;
 }
-
-}  // namespace
 
 TAppTavrinService BeginServiceApplication() {
   SetServiceMode(true);
@@ -98,7 +100,7 @@ int RunServiceCommand(StartMode mode, const std::string& service_name) {
     return TellOutcome(service.Uninstall(), "Service uninstalled successfully",
                        "Service \"%s\" failed to uninstall with error: \"%s\"", display_name);
   }
-  return NoServiceManager(service_name);
+  return NotStartedByServiceManager(service_name, "");
 }
 
 }  // namespace grevik

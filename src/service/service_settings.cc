@@ -1,5 +1,6 @@
 #include "service/service_settings.h"
 
+#include "service/dependency_name.h"
 #include "support/ansi.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
@@ -48,10 +49,7 @@ TServiceSettings ReadServiceSettings() {
     std::string name = DependencyOfLine(line);
     if (name.empty()) continue;
     std::string fault = UnitNameFault(name);
-    // A unit list is split at blanks, so a blank would make two names of one.
-    if (fault.empty() && name.find_first_of(" \t") != std::string::npos) {
-      fault = "the name contains a blank";
-    }
+    if (fault.empty()) fault = DependencyNameFault(name);
     if (fault.empty()) {
       settings.Dependencies.push_back(name);
     } else {

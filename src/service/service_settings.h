@@ -14,7 +14,7 @@ struct TServiceSettings {
   std::string DisplayName = kDefaultServiceName;
   std::string Description;
   int StartAfterInstall = 0;
-  // Names of the services this one depends on, in section order, usable as unit names.
+  // Names of the services this one depends on, in section order, usable by the service manager.
   std::vector<std::string> Dependencies;
   // Dependencies left out, each with the reason, for the log.
   std::vector<std::string> RefusedDependencies;

@@ -22,15 +22,6 @@ std::string NameError(const std::string& name) {
 
 }  // namespace
 
-TAppTavrinService::TAppTavrinService(TServiceSettings settings) : settings_(std::move(settings)) {
-  for (const std::string& dependency : settings_.Dependencies) {
-    LogInfo(SafeFormat("%s add Dependency %s", settings_.ServiceName, dependency));
-  }
-  for (const std::string& refused : settings_.RefusedDependencies) {
-    LogError(SafeFormat("%s Dependency left out: %s", settings_.ServiceName, refused));
-  }
-}
-
 std::string TAppTavrinService::Install(const std::string& program_file) {
   const std::string& name = settings_.ServiceName;
   if (std::string error = NameError(name); !error.empty()) return error;
@@ -55,17 +46,6 @@ std::string TAppTavrinService::Install(const std::string& program_file) {
   return {};
 }
 
-void TAppTavrinService::AfterInstall() {
-  if (settings_.StartAfterInstall <= 0) return;
-  const std::string error = NetStartService(settings_.ServiceName);
-  LogInfo(SafeFormat("%s is %srunning", settings_.ServiceName, error.empty() ? "" : "not "));
-  // The service is installed all the same; the failed start is told, not undone.
-  if (!error.empty()) {
-    LogError(error);
-    PrintError(SafeFormat("Service \"%s\" not started: %s", settings_.ServiceName, error));
-  }
-}
-
 std::string TAppTavrinService::Uninstall() {
   const std::string& name = settings_.ServiceName;
   if (std::string error = NameError(name); !error.empty()) return error;
@@ -75,15 +55,6 @@ std::string TAppTavrinService::Uninstall() {
   std::string error;
   if (!RemoveFile(unit_file, &error)) return SafeFormat("can't remove %s: %s", unit_file, error);
   return RunSystemctl({"daemon-reload"});
-}
-
-void TAppTavrinService::OnStart() {
-  LogInfo(SafeFormat("%s is started", settings_.ServiceName));
-  NotifyReady();
-}
-
-void TAppTavrinService::OnStop() {
-  NotifyStopping();
 }
 
 }  // namespace grevik

@@ -13,4 +13,12 @@ std::string ServiceRegistration(const std::string& service_name) {
   return UnitFilePath(service_name);
 }
 
+std::string ServiceManagerName() {
+  return "systemd";
+}
+
+std::string ServiceCommandText(const std::string& verb, const std::string& service_name) {
+  return "systemctl " + verb + " " + service_name;
+}
+
 }  // namespace grevik

@@ -1,12 +1,18 @@
-// Windows has no systemd to tell; the service control manager's side is still to come.
 #include "service/service_notify.h"
+
+#include "service/win/service_status.h"
 
 namespace grevik {
 
-void NotifyReady() {}
+void NotifyReady() {
+  ReportServiceState(SERVICE_RUNNING);
+}
 
+// The service manager has no status line.
 void NotifyStatus(const std::string&) {}
 
-void NotifyStopping() {}
+void NotifyStopping() {
+  ReportServiceState(SERVICE_STOP_PENDING);
+}
 
 }  // namespace grevik
