@@ -13,11 +13,11 @@
 
 #include "locks/locks.h"
 #include "null_connection.h"
-#include "registry/clients.h"
 #include "protocol/traffic_log.h"
+#include "registry/clients.h"
 #include "server/maintenance_cycle.h"
 #include "support/settings.h"
-#include "ui/main_window.h"
+#include "ui/qt/main_window.h"
 
 namespace grevik {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/qt/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "protocol/registry_lock.h"
 #include "support/settings.h"
-#include "ui/report_list.h"
+#include "ui/qt/report_list.h"
 #include "window_env.h"
 
 namespace grevik {

@@ -1,8 +1,7 @@
-// Test surroundings of the operator window: one offscreen Qt application for the whole
-// program (no display needed), and client records on fake connections.
+// Client records on fake connections, registered and ended through the operator view as the
+// server does it, for the tests of every window.
 #pragma once
 
-#include <QApplication>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,19 +10,6 @@
 #include "registry/clients.h"
 
 namespace grevik {
-
-inline QApplication& TestApplication() {
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* made = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return made;
-  }();
-  return *app;
-}
 
 // Registers clients the way HELO does, each on its own fake connection.
 class ClientsEnv {
