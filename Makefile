@@ -8,8 +8,10 @@ PACKAGES = cmake g++ make pkg-config libboost-dev libgcrypt20-dev libsystemd-dev
 # `make package` and the package's tests: dpkg-deb and dpkg-shlibdeps, lintian, the sandbox
 # (bubblewrap), systemd-analyze, and what the throwaway install needs.
 PACKAGE_PACKAGES = dpkg-dev lintian bubblewrap systemd adduser iproute2
-# The Windows build (mingw-w64, its libgcrypt, GoogleTest's sources) and Wine to test it.
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine64 wine zip
+# The Windows build (mingw-w64, its libgcrypt, GoogleTest's sources) and Wine to test it; the
+# window's tests run on a virtual display (Xvfb, with xauth for xvfb-run).
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine64 wine zip \
+                   xvfb xauth
 VERSION = $(shell grep -o -m 1 'Grevik VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
 # Only `make bench` needs Redis, for comparison.
 BENCH_PACKAGES = redis-server

@@ -1,13 +1,17 @@
 // Client records on fake connections, registered and ended through the operator view as the
-// server does it, for the tests of every window.
+// server does it, and record locks they hold, for the tests of every window.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "locks/locks.h"
 #include "protocol/fake_connection.h"
+#include "protocol/registry_lock.h"
 #include "registry/clients.h"
+#include "support/date_time.h"
 
 namespace grevik {
 
@@ -39,5 +43,21 @@ class ClientsEnv {
   std::vector<std::unique_ptr<FakeConnection>> connections;
   TClients clients;
 };
+
+// A record lock for holder, as LOCK takes it (under RegistryLock, from any thread).
+inline void TakeRecordLock(TLocks& locks, TClientItem& holder, int ref1) {
+  std::lock_guard lock(RegistryLock());
+  locks.AddLock([&](TLockItem& item) {
+    item.Client = &holder;
+    item.Ref1 = ref1;
+    item.RegDate = Now();
+  });
+}
+
+// Every component of the main window and its locks window, by the language file's names.
+inline const char* const kFormComponentNames[] = {
+    "SpeedBar1",  "siListLocks", "siHideWindow", "siClose",       "ListView1", "StatusBar1",
+    "PopupMenu1", "ListLocks1",  "HideWindow1",  "Closeprogram1", "Timer1",    "RxTrayIcon1",
+    "SpeedForm1", "ListView2",   "Panel1",       "Button1"};
 
 }  // namespace grevik
