@@ -1,5 +1,6 @@
 #include "ui/win/locks_window.h"
 
+#include "ui/win/main_window.h"
 #include "ui/win/report_list.h"
 #include "ui/win/win_component.h"
 #include "ui/win/win_text.h"
@@ -10,7 +11,6 @@ namespace grevik {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"GrevikLocksWindow";
 constexpr int kListId = 1;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
@@ -19,10 +19,11 @@ constexpr int kButtonHeight = 25;
 
 LocksWindow::LocksWindow(HWND owner) : owner_(owner) {
   InitControls();
-  RegisterWindowClass(kClassName, ForwardToWindow<LocksWindow>, nullptr);
-  hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, WideText(kLocksCaption).c_str(),
-                          WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN,
-                          CW_USEDEFAULT, CW_USEDEFAULT, kLocksWidth, kLocksHeight, owner, nullptr,
+  // OK, Enter and Esc close it; it has no system menu, as the main window has none.
+  RegisterWindowClass(kLocksWindowClass, ForwardToWindow<LocksWindow>, nullptr);
+  hwnd_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kLocksWindowClass, WideText(kLocksCaption).c_str(),
+                          WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                          CW_USEDEFAULT, kLocksWidth, kLocksHeight, owner, nullptr,
                           GetModuleHandleW(nullptr), this);
   list_ = MakeReportList(hwnd_, kListId, kLockColumns, ListFont(), true);
   strip_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd_, nullptr,
@@ -41,6 +42,7 @@ LocksWindow::~LocksWindow() {
 
 void LocksWindow::ShowModal(const std::vector<LockRowTexts>& rows) {
   SetRows(list_, rows);
+  FitColumns(list_, kLockColumns);
   // Over the middle of the owner, as a dialog opens.
   RECT owner = {}, own = {};
   GetWindowRect(owner_, &owner);

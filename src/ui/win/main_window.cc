@@ -17,7 +17,6 @@ namespace grevik {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"GrevikOperatorWindow";
 constexpr UINT kViewUpdatesMessage = WM_APP + 1;
 constexpr UINT kTrayMessage = WM_APP + 2;
 constexpr UINT kQuitMessage = WM_APP + 3;
@@ -37,9 +36,9 @@ enum Command { kListLocks, kHideWindow, kSeparator, kCloseProgram };
 MainWindow::MainWindow() {
   InitControls();
   icon_ = ProgramIcon(kIconSize);
-  RegisterWindowClass(kClassName, ForwardToWindow<MainWindow>, icon_);
+  RegisterWindowClass(kMainWindowClass, ForwardToWindow<MainWindow>, icon_);
   // No system menu and no minimise, maximise or close buttons: the window closes from within.
-  hwnd_ = CreateWindowExW(0, kClassName, WideText(kMainCaption).c_str(),
+  hwnd_ = CreateWindowExW(0, kMainWindowClass, WideText(kMainCaption).c_str(),
                           WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN,
                           CW_USEDEFAULT, CW_USEDEFAULT, kMainWidth, kMainHeight, nullptr, nullptr,
                           GetModuleHandleW(nullptr), this);
@@ -69,6 +68,7 @@ void MainWindow::BuildControls() {
   images_ = SpeedButtonImages(kButtonImageSize);
   speed_bar_ = MakeSpeedBar(hwnd_, kFirstButton, images_);
   list_ = MakeReportList(hwnd_, kListId, kClientColumns, ListFont(), false);
+  FitColumns(list_, kClientColumns);
   row_list_ = std::make_unique<ListViewRows>(list_);
   rows_ = std::make_unique<ClientRows>(*row_list_);
   status_bar_ = MakeStatusBar(hwnd_, kStatusBarId, MessageFont());

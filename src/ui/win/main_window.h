@@ -22,6 +22,10 @@
 
 namespace grevik {
 
+// The window classes, by which tools find the windows.
+inline constexpr wchar_t kMainWindowClass[] = L"GrevikOperatorWindow";
+inline constexpr wchar_t kLocksWindowClass[] = L"GrevikLocksWindow";
+
 class MainWindow {
  public:
   // The window, hidden, with its caption "Pellaro" and an empty list.

@@ -1,11 +1,21 @@
 #include "ui/win/report_list.h"
 
+#include <algorithm>
+
 #include "ui/win/win_api.h"
 #include "ui/win/win_text.h"
 
 namespace grevik {
 
 namespace {
+
+// The list view's own room around a text in a column.
+constexpr int kCellPadding = 14;
+
+int TextWidth(HWND list, const std::wstring& text) {
+  return static_cast<int>(
+      SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
+}
 
 // Each row's place after the reorder, kept in its item data while the list sorts.
 int CALLBACK ByNewPlace(LPARAM a, LPARAM b, LPARAM) {
@@ -68,6 +78,28 @@ std::string RowCellText(HWND list, int row, int column) {
 
 void ClearRows(HWND list) {
   for (int row = RowCount(list) - 1; row >= 0; --row) ListView_DeleteItem(list, row);
+}
+
+std::wstring ColumnCaption(HWND list, int column) {
+  wchar_t caption[256] = {};
+  LVCOLUMNW header = {};
+  header.mask = LVCF_TEXT;
+  header.pszText = caption;
+  header.cchTextMax = static_cast<int>(std::size(caption));
+  SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&header));
+  return caption;
+}
+
+void FitColumns(HWND list, std::span<const ReportColumn> columns) {
+  for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+    int width = TextWidth(list, ColumnCaption(list, column));
+    for (int row = 0; row < RowCount(list); ++row) {
+      width = std::max(width, TextWidth(list, WideText(RowCellText(list, row, column))));
+    }
+    width = std::max(columns[column].width, width + kCellPadding);
+    if (width != ListView_GetColumnWidth(list, column))
+      ListView_SetColumnWidth(list, column, width);
+  }
 }
 
 void ListViewRows::AppendRow() {

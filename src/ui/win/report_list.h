@@ -20,8 +20,12 @@ int RowCount(HWND list);
 void AppendRow(HWND list);
 void SetRowCell(HWND list, int row, int column, const std::string& cp1251);
 std::string RowCellText(HWND list, int row, int column);
+std::wstring ColumnCaption(HWND list, int column);
 // Removes every row, from the last to the first.
 void ClearRows(HWND list);
+// Widens each column that its caption or its cells do not fit in this font; none becomes
+// narrower than designed.
+void FitColumns(HWND list, std::span<const ReportColumn> columns);
 
 // A list of rows whose cells are given all at once (the locks window's copy).
 template <typename Cells>

@@ -12,6 +12,9 @@ namespace {
 
 using Edges = std::array<int, kStatusPanels.size()>;
 
+// A panel's borders and the room the status bar leaves around its text.
+constexpr int kPanelPadding = 12;
+
 Edges RightEdges(HWND bar) {
   Edges edges = {};
   SendMessageW(bar, SB_GETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
@@ -40,9 +43,20 @@ int PanelCount(HWND bar) {
   return static_cast<int>(SendMessageW(bar, SB_GETPARTS, 0, 0));
 }
 
+// Wider when a translation or the font needs it, never narrower than designed.
 void SetPanelText(HWND bar, int panel, const std::string& cp1251) {
+  const std::wstring wide = WideText(cp1251);
+  HDC dc = GetDC(bar);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(bar, WM_GETFONT, 0, 0)));
+  SIZE extent = {};
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(bar, dc);
+  if (extent.cx + kPanelPadding > PanelWidth(bar, panel)) {
+    SetPanelWidth(bar, panel, extent.cx + kPanelPadding);
+  }
   // A leading tab centres a status bar text.
-  std::wstring text = (kStatusPanels[panel].centred ? L"\t" : L"") + WideText(cp1251);
+  const std::wstring text = (kStatusPanels[panel].centred ? L"\t" : L"") + wide;
   SendMessageW(bar, SB_SETTEXTW, panel, reinterpret_cast<LPARAM>(text.c_str()));
 }
 

@@ -1,5 +1,6 @@
 #include "ui/win/win_component.h"
 
+#include "ui/win/report_list.h"
 #include "ui/win/status_bar.h"
 #include "ui/win/win_api.h"
 #include "ui/win/win_text.h"
@@ -7,16 +8,6 @@
 namespace grevik {
 
 namespace {
-
-std::string ColumnCaption(HWND list, int index) {
-  wchar_t buffer[256] = {};
-  LVCOLUMNW column = {};
-  column.mask = LVCF_TEXT;
-  column.pszText = buffer;
-  column.cchTextMax = static_cast<int>(std::size(buffer));
-  SendMessageW(list, LVM_GETCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
-  return Cp1251Text(buffer);
-}
 
 void SetColumnCaption(HWND list, int index, std::string_view cp1251) {
   std::wstring text = WideText(cp1251);
@@ -85,7 +76,7 @@ int WinComponent::ItemCount(std::string_view list) const {
 std::optional<std::string> WinComponent::Text(const Slot& slot) const {
   if (!slot.list.empty()) {
     if (kind_ == Kind::kReportList && slot.name == "caption") {
-      return ColumnCaption(hwnd_, slot.index);
+      return Cp1251Text(ColumnCaption(hwnd_, slot.index));
     }
     if (kind_ == Kind::kStatusBar && slot.name == "text") return PanelText(hwnd_, slot.index);
     return std::nullopt;

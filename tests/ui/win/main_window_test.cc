@@ -260,7 +260,7 @@ TEST_F(WinMainWindowTest, LanguageFileReachesTheControlsByName) {
     EXPECT_TRUE(by_name.count(name)) << name;
   }
   EXPECT_EQ(by_name["ListView1"]->ItemProperty("columns", 6, "caption"), "Time last seanse");
-  EXPECT_EQ(by_name["ListView1"]->ItemProperty("columns", 4, "width"), "48");
+  EXPECT_EQ(by_name["ListView1"]->ItemProperty("columns", 8, "width"), "50");
   EXPECT_EQ(by_name["StatusBar1"]->ItemProperty("panels", 2, "width"), "150");
   EXPECT_EQ(by_name["Closeprogram1"]->Property("caption"), "Close program");
   EXPECT_EQ(by_name["siHideWindow"]->Property("caption"), "Hide window");
