@@ -1,5 +1,6 @@
 #include "ui/desktop_window.h"
 
+#include "log/log.h"
 #include "ui/win/main_window.h"
 
 namespace grevik {
@@ -8,8 +9,12 @@ struct DesktopWindow::Toolkit {
   MainWindow window;
 };
 
-// A Windows desktop always has a display: the window is always made.
+// A Windows desktop always has a display; Wine without X has none.
 DesktopWindow::DesktopWindow(int, char**) : toolkit_(std::make_unique<Toolkit>()) {
+  if (!Opened()) {
+    LogNote("DISPLAY NOT REACHABLE: RUNNING WITHOUT WINDOW ");
+    return;
+  }
   toolkit_->window.SetOnClose([] { PostQuitMessage(0); });
 }
 

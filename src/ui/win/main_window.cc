@@ -42,6 +42,7 @@ MainWindow::MainWindow() {
                           WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN,
                           CW_USEDEFAULT, CW_USEDEFAULT, kMainWidth, kMainHeight, nullptr, nullptr,
                           GetModuleHandleW(nullptr), this);
+  if (!hwnd_) return;  // no display: Opened() tells
   BuildControls();
   BuildPopupMenu();
   timer_ = std::make_unique<StatusTimer>(hwnd_, kTimerId, kStatusTimerMs);

@@ -28,7 +28,8 @@ inline constexpr wchar_t kLocksWindowClass[] = L"GrevikLocksWindow";
 
 class MainWindow {
  public:
-  // The window, hidden, with its caption "Pellaro" and an empty list.
+  // The window, hidden, with its caption "Pellaro" and an empty list; without a display
+  // (Wine without X) hwnd() is none and nothing else may be used.
   MainWindow();
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
