@@ -8,8 +8,11 @@ PACKAGES = cmake g++ make pkg-config libboost-dev libgcrypt20-dev libsystemd-dev
 # `make package` and the package's tests: dpkg-deb and dpkg-shlibdeps, lintian, the sandbox
 # (bubblewrap), systemd-analyze, and what the throwaway install needs.
 PACKAGE_PACKAGES = dpkg-dev lintian bubblewrap systemd adduser iproute2
-# The Windows build (mingw-w64, its libgcrypt, GoogleTest's sources) and Wine to test it.
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine64 wine zip
+# The Windows build (mingw-w64, its libgcrypt, GoogleTest's sources) and Wine to test it; the
+# window's tests run on a virtual display (Xvfb, with xauth for xvfb-run), with Wine's own
+# fonts (Tahoma, the title bar's Marlett) and Liberation Sans for the lists' Arial.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine64 wine zip \
+                   xvfb xauth fonts-wine fonts-liberation
 VERSION = $(shell grep -o -m 1 'Grevik VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
 # Only `make bench` needs Redis, for comparison.
 BENCH_PACKAGES = redis-server
@@ -111,10 +114,12 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) sh fuzz/run_fuzz.sh build-fuzz
 
-# Pictures of the operator window (Xvfb) in docs/screenshots/.
-screenshots: deps build/CMakeCache.txt
-	@sh tools/ensure-packages.sh $(SCREENSHOT_PACKAGES)
+# Pictures of the operator window (Xvfb) in docs/screenshots/: the Qt window, then the Windows
+# window under Wine.
+screenshots: deps build/CMakeCache.txt build-win/CMakeCache.txt
+	@sh tools/ensure-packages.sh $(SCREENSHOT_PACKAGES) $(WINDOWS_PACKAGES)
 	JOBS=$(JOBS) bash tools/screenshots/run_screenshots.sh
+	JOBS=$(JOBS) bash tools/screenshots/run_windows_screenshots.sh
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz build-win dist

@@ -17,7 +17,7 @@
 #include "registry/clients.h"
 #include "server/maintenance_cycle.h"
 #include "support/settings.h"
-#include "ui/main_window.h"
+#include "ui/qt/main_window.h"
 
 namespace grevik {
 namespace {

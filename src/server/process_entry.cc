@@ -63,8 +63,13 @@ void OpenServerLog() {
   if (aTLog* log = GlobalLog()) log->ShowThreadID(true);
 }
 
+// A Windows desktop always has one.
 bool HasDisplay() {
+#ifdef _WIN32
+  return true;
+#else
   return EnvironmentHas("DISPLAY") || EnvironmentHas("WAYLAND_DISPLAY");
+#endif
 }
 
 // --help, --version and --check answer without starting a server; false when none is given.

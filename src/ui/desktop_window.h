@@ -1,30 +1,24 @@
-// DesktopWindow: the operator window of a desktop run. It owns the Qt application, which
-// lives on the thread that makes it (the main thread), and the window; the server's io and
-// maintenance threads reach the window only through view().
+// DesktopWindow: the operator window of a desktop run, on the thread that makes it (the main
+// thread): Qt's on Linux, the Win32 API's on Windows. The server's io and maintenance threads
+// reach the window only through view().
 #pragma once
 
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "locks/locks.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
 
-class QApplication;
-
 namespace grevik {
-
-class MainWindow;
 
 class DesktopWindow {
  public:
-  // The application on the calling thread and the window, not yet shown. Check Opened()
-  // before use: without a reachable display there is no window.
+  // The window, not yet shown. Check Opened() before use: without a reachable display there
+  // is no window.
   DesktopWindow(int argc, char** argv);
   ~DesktopWindow();
 
-  bool Opened() const { return window_ != nullptr; }
+  bool Opened() const;
   // What the main object is given; translating the window goes through it too.
   OperatorView& view();
 
@@ -34,13 +28,10 @@ class DesktopWindow {
   // Ends Run from any thread: the administrator's stop, whether or not clients are registered.
   void Quit();
 
+  struct Toolkit;  // the toolkit's application and window
+
  private:
-  // The command line Qt is given; it keeps pointers into it for the application's life.
-  std::vector<std::string> args_;
-  std::vector<char*> argv_;
-  int argc_ = 0;
-  std::unique_ptr<QApplication> app_;
-  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<Toolkit> toolkit_;
 };
 
 }  // namespace grevik

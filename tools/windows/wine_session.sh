@@ -124,13 +124,15 @@ run_server() {  # name, program file
 # stamps (time of day, ticks, thread), session banners, the program's own file and folder,
 # thread identifiers, date-times, high-resolution counter readings (a table's UPDDATE64 column
 # among them), how long a reading took, the peers' ports (the
-# system's choice) and the path delimiter of the language folder.
+# system's choice), the path delimiter of the language folder, and why the window is left out
+# (Linux has no display here; Wine has no X server to reach).
 normalized() {  # file
   sed -E -e 's/^[0-9]+\.[0-9]+\.[0-9]+ [0-9:]+( [0-9]+ [0-9A-F]+)?> //' \
       -e 's#Z:\\.*\\(windows|linux)\\##g' -e "s#$work/(windows|linux)/##g" \
       -e 's/[0-9]+\.[0-9]+\.[0-9]{4} [0-9]+:[0-9]{2}:[0-9]{2}/<time>/g' -e 's/[0-9]{14}/<time>/g' -e 's/(UPDDATE64(\/\/E|[ =]+))[0-9]+/\1<counter>/g' \
       -e 's/\b[0-9]{10,}\b/<counter>/g' -e 's/ in [0-9]+ ms(\r?)$/ in <n> ms\1/' \
-      -e 's/(Port=|PEERPORT=)[0-9]+/\1<port>/g' -e 's#lng\\#lng/#g' "$1" |
+      -e 's/(Port=|PEERPORT=)[0-9]+/\1<port>/g' -e 's#lng\\#lng/#g' \
+      -e 's/^(NO DISPLAY|DISPLAY NOT REACHABLE): RUNNING WITHOUT WINDOW/<no window>/' "$1" |
     grep -av -e 'LOGGING SESSION' -e '^MODULE: ' -e '^MAIN THREAD ID: ' -e '^Ininame=' \
       -e '^IniFileName=' || true
 }

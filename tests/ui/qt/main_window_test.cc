@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/qt/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "protocol/registry_lock.h"
 #include "support/settings.h"
-#include "ui/report_list.h"
+#include "ui/qt/report_list.h"
 #include "window_env.h"
 
 namespace grevik {
@@ -148,14 +148,7 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileAClientIsRegistered) {
 
 TEST_F(MainWindowTest, LocksWindowListsACopyAndForgetsItOnClose) {
   TClientItem& holder = env_.Register("DESK-A", "anna");
-  auto add_lock = [&](int ref1) {
-    std::lock_guard lock(RegistryLock());
-    locks_.AddLock([&](TLockItem& item) {
-      item.Client = &holder;
-      item.Ref1 = ref1;
-      item.RegDate = Now();
-    });
-  };
+  auto add_lock = [&](int ref1) { TakeRecordLock(locks_, holder, ref1); };
   auto open = [&] {
     std::vector<std::vector<std::string>> rows;
     QTimer::singleShot(0, &window_, [&] {
@@ -230,10 +223,7 @@ TEST_F(MainWindowTest, LanguageFileReachesComponentsByName) {
   EXPECT_EQ(form.Property("caption"), "Pellaro");
   std::map<std::string, FormComponent*> by_name;
   for (FormComponent* component : form.Components()) by_name[component->Name()] = component;
-  for (const char* name :
-       {"SpeedBar1", "siListLocks", "siHideWindow", "siClose", "ListView1", "StatusBar1",
-        "PopupMenu1", "ListLocks1", "HideWindow1", "Closeprogram1", "Timer1", "RxTrayIcon1",
-        "SpeedForm1", "ListView2", "Panel1", "Button1"}) {
+  for (const char* name : kFormComponentNames) {
     EXPECT_TRUE(by_name.count(name)) << name;
   }
 

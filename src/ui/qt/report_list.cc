@@ -1,8 +1,8 @@
-#include "ui/report_list.h"
+#include "ui/qt/report_list.h"
 
 #include <QHeaderView>
 
-#include "ui/qt_text.h"
+#include "ui/qt/qt_text.h"
 
 namespace grevik {
 
@@ -13,7 +13,7 @@ constexpr int kCp1251Role = Qt::UserRole;
 }  // namespace
 
 QTreeWidget* MakeReportList(QWidget* parent, const char* name,
-                            const std::vector<ReportColumn>& columns, bool grid_lines) {
+                            std::span<const ReportColumn> columns, bool grid_lines) {
   auto* list = new QTreeWidget(parent);
   list->setObjectName(name);
   list->setRootIsDecorated(false);
@@ -52,6 +52,28 @@ std::string RowCellText(const QTreeWidgetItem& row, int column) {
 
 void ClearRows(QTreeWidget& list) {
   for (int i = list.topLevelItemCount() - 1; i >= 0; --i) delete list.takeTopLevelItem(i);
+}
+
+void TreeRowList::AppendRow() {
+  new QTreeWidgetItem(&list_);
+}
+
+void TreeRowList::SetCell(int row, int column, const std::string& text) {
+  SetRowCell(*list_.topLevelItem(row), column, text);
+}
+
+void TreeRowList::DeleteRow(int row) {
+  delete list_.takeTopLevelItem(row);
+}
+
+// The items themselves move, so that the selection follows its row.
+void TreeRowList::Reorder(const std::vector<int>& order) {
+  QList<QTreeWidgetItem*> rows;
+  while (list_.topLevelItemCount() > 0) rows.append(list_.takeTopLevelItem(0));
+  QList<QTreeWidgetItem*> sorted;
+  sorted.reserve(rows.size());
+  for (int from : order) sorted.append(rows[from]);
+  list_.addTopLevelItems(sorted);
 }
 
 }  // namespace grevik

@@ -1,37 +1,26 @@
-#include "ui/locks_window.h"
+#include "ui/qt/locks_window.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/report_list.h"
+#include "ui/qt/report_list.h"
+#include "ui/window_design.h"
 
 namespace grevik {
 
-namespace {
-
-constexpr int kStripHeight = 41;
-
-const std::vector<ReportColumn> kLockColumns = {
-    {"Connect", 80},      {"Request", 80},    {"Schema", 60},
-    {"GroupID", 80},      {"ClaimID", 80},    {"Time registration", 110},
-    {"Time update", 110}, {"SessionID", 150},
-};
-
-}  // namespace
-
 LocksWindow::LocksWindow(QWidget* parent) : QDialog(parent) {
-  setObjectName("SpeedForm1");
-  setWindowTitle("Locks");
+  setObjectName(kLocksName);
+  setWindowTitle(kLocksCaption);
   setModal(true);
-  resize(769, 397);
+  resize(kLocksWidth, kLocksHeight);
 
-  list_ = MakeReportList(this, "ListView2", kLockColumns, true);
+  list_ = MakeReportList(this, kLockListName, kLockColumns, true);
   strip_ = new QWidget(this);
-  strip_->setObjectName("Panel1");
-  strip_->setFixedHeight(kStripHeight);
-  ok_ = new QPushButton("OK", strip_);
-  ok_->setObjectName("Button1");
+  strip_->setObjectName(kLocksStripName);
+  strip_->setFixedHeight(kLocksStripHeight);
+  ok_ = new QPushButton(kLocksOkCaption, strip_);
+  ok_->setObjectName(kLocksOkName);
   ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);  // Esc rejects: closes as well
 

@@ -3,19 +3,18 @@
 #pragma once
 
 #include <QTreeWidget>
+#include <span>
 #include <string>
 #include <vector>
 
-namespace grevik {
+#include "ui/client_rows.h"
+#include "ui/window_design.h"
 
-struct ReportColumn {
-  const char* caption;
-  int width;
-};
+namespace grevik {
 
 // A list named name with the columns; grid_lines draws lines between the cells.
 QTreeWidget* MakeReportList(QWidget* parent, const char* name,
-                            const std::vector<ReportColumn>& columns, bool grid_lines);
+                            std::span<const ReportColumn> columns, bool grid_lines);
 
 // Sets a cell from a Windows-1251 text; an unchanged text costs no repaint.
 void SetRowCell(QTreeWidgetItem& row, int column, const std::string& cp1251);
@@ -31,5 +30,18 @@ void SetRowCells(QTreeWidgetItem& row, const Cells& cells) {
 
 // Removes every row, from the last to the first.
 void ClearRows(QTreeWidget& list);
+
+// The connections list as ClientRows drives it.
+class TreeRowList : public RowList {
+ public:
+  explicit TreeRowList(QTreeWidget& list) : list_(list) {}
+  void AppendRow() override;
+  void SetCell(int row, int column, const std::string& text) override;
+  void DeleteRow(int row) override;
+  void Reorder(const std::vector<int>& order) override;
+
+ private:
+  QTreeWidget& list_;
+};
 
 }  // namespace grevik

@@ -1,8 +1,8 @@
 // QtComponent and QtForm: the window's Qt objects as the language file's form texts see them
-// (FormComponent). Properties: caption, hint, visible, enabled, width and height of widgets and
-// menu items, interval and enabled of timers, hint and active of the tray icon; the lists
-// "columns" (caption, width) of report lists and "panels" (text, width) of status bars.
-// Booleans read and write as "True" and "False".
+// (TypedComponent converts the texts). Properties: caption, hint, visible, enabled, width and
+// height of widgets and menu items, interval and enabled of timers, hint and active of the
+// tray icon; the lists "columns" (caption, width) of report lists and "panels" (text, width)
+// of status bars.
 #pragma once
 
 #include <QObject>
@@ -10,22 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "i18n/form_component.h"
+#include "ui/typed_component.h"
 
 namespace grevik {
 
-class QtComponent : public FormComponent {
+class QtComponent : public TypedComponent {
  public:
   // The component's name is the object's name.
   explicit QtComponent(QObject* object) : object_(object) {}
 
   std::string Name() const override;
-  std::string Property(std::string_view name) const override;
-  bool SetProperty(std::string_view name, std::string_view value) override;
   int ItemCount(std::string_view list) const override;
-  std::string ItemProperty(std::string_view list, int index, std::string_view name) const override;
-  bool SetItemProperty(std::string_view list, int index, std::string_view name,
-                       std::string_view value) override;
+
+ protected:
+  std::optional<std::string> Text(const Slot& slot) const override;
+  bool SetText(const Slot& slot, std::string_view text) override;
+  std::optional<bool> Flag(const Slot& slot) const override;
+  bool SetFlag(const Slot& slot, bool on) override;
+  std::optional<int> Size(const Slot& slot) const override;
+  bool SetSize(const Slot& slot, int size) override;
 
  private:
   QObject* object_;

@@ -1,29 +1,19 @@
-// Test surroundings of the operator window: one offscreen Qt application for the whole
-// program (no display needed), and client records on fake connections.
+// Client records on fake connections, registered and ended through the operator view as the
+// server does it, and record locks they hold, for the tests of every window.
 #pragma once
 
-#include <QApplication>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "locks/locks.h"
 #include "protocol/fake_connection.h"
+#include "protocol/registry_lock.h"
 #include "registry/clients.h"
+#include "support/date_time.h"
 
 namespace grevik {
-
-inline QApplication& TestApplication() {
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* made = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return made;
-  }();
-  return *app;
-}
 
 // Registers clients the way HELO does, each on its own fake connection.
 class ClientsEnv {
@@ -53,5 +43,21 @@ class ClientsEnv {
   std::vector<std::unique_ptr<FakeConnection>> connections;
   TClients clients;
 };
+
+// A record lock for holder, as LOCK takes it (under RegistryLock, from any thread).
+inline void TakeRecordLock(TLocks& locks, TClientItem& holder, int ref1) {
+  std::lock_guard lock(RegistryLock());
+  locks.AddLock([&](TLockItem& item) {
+    item.Client = &holder;
+    item.Ref1 = ref1;
+    item.RegDate = Now();
+  });
+}
+
+// Every component of the main window and its locks window, by the language file's names.
+inline const char* const kFormComponentNames[] = {
+    "SpeedBar1",  "siListLocks", "siHideWindow", "siClose",       "ListView1", "StatusBar1",
+    "PopupMenu1", "ListLocks1",  "HideWindow1",  "Closeprogram1", "Timer1",    "RxTrayIcon1",
+    "SpeedForm1", "ListView2",   "Panel1",       "Button1"};
 
 }  // namespace grevik

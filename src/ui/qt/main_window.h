@@ -13,15 +13,16 @@
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "locks/locks.h"
 #include "registry/clients.h"
 #include "support/date_time.h"
+#include "ui/client_rows.h"
 #include "ui/list_sort.h"
-#include "ui/locks_window.h"
-#include "ui/qt_component.h"
+#include "ui/qt/locks_window.h"
+#include "ui/qt/qt_component.h"
+#include "ui/qt/report_list.h"
 #include "ui/queued_operator_view.h"
 
 class QLabel;
@@ -63,7 +64,7 @@ class MainWindow : public QMainWindow {
   QTreeWidget& list() const { return *list_; }
   QStatusBar& status_bar() const { return *status_bar_; }
   LocksWindow& locks_window() const { return *locks_window_; }
-  const ListSort& sort() const { return sort_; }
+  const ListSort& sort() const { return rows_->sort(); }
 
  protected:
   bool event(QEvent* event) override;
@@ -76,11 +77,6 @@ class MainWindow : public QMainWindow {
   void BuildSpeedBar();
   void BuildPopupMenu();
   void BuildStatusBar();
-  // Writes the update's row, appending it first unless is_list_index; nothing while hidden.
-  void InternalUpdateListBox(const ViewUpdate& update, bool is_list_index);
-  void UpdateListBox(const ViewUpdate& update, bool is_list_index);
-  void RemoveClientRow(int32_t client_id);
-  int ClientCount() const;
 
   std::unique_ptr<QtForm> form_;
   std::unique_ptr<QueuedOperatorView> view_;
@@ -94,8 +90,8 @@ class MainWindow : public QMainWindow {
   LocksWindow* locks_window_ = nullptr;
   std::vector<QObject*> components_;  // in the order the language file walks them
 
-  std::unordered_map<int32_t, QTreeWidgetItem*> rows_;  // by client ID
-  ListSort sort_;
+  std::unique_ptr<TreeRowList> row_list_;
+  std::unique_ptr<ClientRows> rows_;
   const TClients* clients_ = nullptr;
   const TLocks* locks_ = nullptr;
   std::function<void()> on_close_;
