@@ -2,11 +2,11 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
-#include <optional>
 
 #include "platform/memory.h"
 #include "platform/socket_probe.h"
 #include "protocol/sealing.h"
+#include "server/long_reply.h"
 #include "support/server_counters.h"
 
 namespace grevik {
@@ -36,20 +36,6 @@ void Release(std::string& buffer) {
 }
 
 }  // namespace
-
-// A reply sealed on the strand; the sealer reads the text in place. One queued by
-// SendSealedLater has no text and no sealer until it is built.
-struct Session::LongReply {
-  LongReply(std::string_view plain, std::string_view key_text)
-      : text(plain), sealer(std::in_place, text, key_text) {}
-  LongReply(std::function<std::string()> build_text, std::string_view key_text, size_t counted)
-      : build(std::move(build_text)), key(key_text), counted(counted) {}
-  std::function<std::string()> build;  // empty once built
-  std::string key;
-  size_t counted = 0;  // what the queue counts for it until it is built
-  std::string text;
-  std::optional<ReplySealer> sealer;
-};
 
 Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
                  std::shared_ptr<OutputBudget> budget)
@@ -133,6 +119,15 @@ void Session::RunTurn() {
     std::lock_guard<std::mutex> lock(output_mutex_);
     if (overflowed_) return;  // ending
   }
+  // The lines left follow a build whose traffic line must come first.
+  if (unbuilt_ > 0) {
+    read_on_after_build_ = true;
+    return;
+  }
+  ReadOn();
+}
+
+void Session::ReadOn() {
   if (input_.find('\n', line_start_) != std::string::npos) {
     Post([](Session& self) { self.NextTurn(); });
     return;
@@ -151,7 +146,7 @@ void Session::NextTurn() {
 }
 
 bool Session::NextLine(std::string_view* line) {
-  while (open_ && turn_lines_ < kLinesPerTurn) {
+  while (open_ && unbuilt_ == 0 && turn_lines_ < kLinesPerTurn) {
     if (turn_lines_ > 0) {
       if (std::chrono::steady_clock::now() - turn_start_ >= kWorkPerTurn) return false;
       std::lock_guard<std::mutex> lock(output_mutex_);
@@ -182,12 +177,12 @@ void Session::SetHandling(bool handling) {
 }
 
 template <typename Append>
-void Session::Queue(size_t counted, Append append) {
+bool Session::Queue(size_t counted, Append append) {
   bool start_writing = false;
   bool overflow = false;
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
-    if (overflowed_ || !open_) return;
+    if (overflowed_ || !open_) return false;
     // One long reply fits a connection that holds little; beside more, the limit holds.
     if (queued_bytes_ + counted > kMaxUnsentBytes && held_bytes_ >= kEarlyFlushBytes) {
       overflowed_ = overflow = true;
@@ -200,10 +195,11 @@ void Session::Queue(size_t counted, Append append) {
   }
   if (overflow) {
     Post([](Session& self) { self.Fail(kOutputTooLarge, false); });
-    return;
+    return false;
   }
   if (budget_) budget_->Add(counted);
   if (start_writing) Post([](Session& self) { self.Write(); });
+  return true;
 }
 
 void Session::SendLine(std::string_view line) {
@@ -221,11 +217,13 @@ void Session::SendSealed(std::string_view text, std::string_view key_text) {
 }
 
 void Session::SendSealedLater(std::function<std::string()> build, size_t estimate,
-                              std::string_view key_text) {
+                              std::string_view key_text, bool always) {
   const size_t counted = SealedSize(estimate) + 2;
-  Queue(counted, [&] {
-    queue_.push_back({{}, std::make_shared<LongReply>(std::move(build), key_text, counted)});
-  });
+  auto reply = std::make_shared<LongReply>(std::move(build), key_text, counted);
+  reply->queued = Queue(counted, [&] { queue_.push_back({{}, reply}); });
+  if (!always) return;
+  ++unbuilt_;
+  StartBuild(reply, true);
 }
 
 size_t Session::HeldBytes() {
@@ -268,22 +266,28 @@ bool Session::TakeNext(bool* sliced, bool* wait) {
     Fail(kPeerClosed, true);
     return false;
   }
-  if (reply->build) {
+  if (reply->state == LongReply::State::kUnbuilt) {
     // Until the largest holders are ended, building would only add to what is over the bound.
     if (budget_ && budget_->Over()) {
       *wait = true;
       return false;
     }
-    try {
-      Build(*reply);
-    } catch (const std::exception& e) {
-      Fail(e.what(), false);
-      return false;
-    }
+    StartBuild(reply, false);
   }
-  // Sealed outside every lock; only this strand takes from the front of the queue.
-  const bool done = reply->sealer->SealSome(&in_flight_, kSealSliceBytes);
-  if (done) in_flight_ += "\r\n";
+  return TakeSlice(reply, sliced);
+}
+
+bool Session::TakeSlice(std::shared_ptr<LongReply>& reply, bool* sliced) {
+  if (reply->state != LongReply::State::kBuilt || !reply->slice_ready) {
+    if (reply->state == LongReply::State::kBuilt && !reply->sealing) StartSeal(reply);
+    waiting_ = true;
+    return false;
+  }
+  in_flight_.swap(reply->slice);
+  reply->slice_ready = false;
+  const bool done = reply->last_slice;
+  // The next slice is sealed while this one is written.
+  if (!done) StartSeal(reply);
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
     queued_bytes_ -= in_flight_.size();
@@ -297,21 +301,74 @@ bool Session::TakeNext(bool* sliced, bool* wait) {
   return true;
 }
 
-void Session::Build(LongReply& reply) {
-  reply.text = reply.build();
-  reply.build = nullptr;
-  reply.sealer.emplace(reply.text, reply.key);
+void Session::StartBuild(const std::shared_ptr<LongReply>& reply, bool always) {
+  reply->state = LongReply::State::kBuilding;
+  ReplyBuildThread().Post(
+      [self = shared_from_this(), reply, build = std::move(reply->build), always] {
+        std::string text;
+        std::string error;
+        try {
+          text = build();
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        boost::asio::post(self->socket_.get_executor(),
+                          [self, reply, text = std::move(text), error, always]() mutable {
+                            self->Built(*reply, std::move(text), error, always);
+                          });
+      });
+}
+
+void Session::Built(LongReply& reply, std::string text, const std::string& error, bool always) {
+  if (always) --unbuilt_;
+  if (ended_) return;
+  if (!error.empty()) return Fail(error, false);
+  reply.SetText(std::move(text));
   const size_t sealed = SealedSize(reply.text.size()) + 2;
-  {
-    std::lock_guard<std::mutex> lock(output_mutex_);
-    queued_bytes_ = queued_bytes_ - reply.counted + sealed;
-    held_bytes_ = held_bytes_ - reply.counted + sealed;
-  }
-  if (budget_) {
-    if (sealed > reply.counted) budget_->Add(sealed - reply.counted);
-    if (sealed < reply.counted) budget_->Remove(reply.counted - sealed);
+  if (reply.queued) {
+    {
+      std::lock_guard<std::mutex> lock(output_mutex_);
+      queued_bytes_ = queued_bytes_ - reply.counted + sealed;
+      held_bytes_ = held_bytes_ - reply.counted + sealed;
+    }
+    if (budget_) {
+      if (sealed > reply.counted) budget_->Add(sealed - reply.counted);
+      if (sealed < reply.counted) budget_->Remove(reply.counted - sealed);
+    }
   }
   reply.counted = sealed;
+  if (unbuilt_ == 0 && read_on_after_build_ && open_) {
+    read_on_after_build_ = false;
+    ReadOn();
+  }
+  WriteWhenReady();
+}
+
+void Session::StartSeal(const std::shared_ptr<LongReply>& reply) {
+  reply->sealing = true;
+  ReplySealThread().Post([self = shared_from_this(), reply] {
+    bool last = false;
+    std::string slice = SealSlice(*reply, kSealSliceBytes, &last);
+    boost::asio::post(self->socket_.get_executor(),
+                      [self, reply, slice = std::move(slice), last]() mutable {
+                        self->Sealed(*reply, std::move(slice), last);
+                      });
+  });
+}
+
+void Session::Sealed(LongReply& reply, std::string slice, bool last) {
+  reply.sealing = false;
+  if (ended_) return;
+  reply.slice = std::move(slice);
+  reply.slice_ready = true;
+  reply.last_slice = last;
+  WriteWhenReady();
+}
+
+void Session::WriteWhenReady() {
+  if (!waiting_ || ended_) return;
+  waiting_ = false;
+  Write();
 }
 
 void Session::Written(size_t bytes) {

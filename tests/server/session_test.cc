@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "protocol/sealing.h"
+#include "server/long_reply.h"
 #include "server_process.h"
 
 namespace grevik {
@@ -81,6 +82,7 @@ class SessionTest : public ::testing::Test {
       events_.WaitFor("disconnect");
       session_.reset();
     }
+    DrainLongReplyWork();
     work_.reset();
     for (auto& thread : pool_) thread.join();
   }
@@ -358,7 +360,7 @@ TEST_F(SessionTest, ReplyBuiltLaterArrivesInPlaceBuiltAfterTheHandlers) {
           built_while_handling = handling.load();
           return text;
         },
-        100000, "KEY1");
+        100000, "KEY1", false);
     connection.SendLine("after");
     held_while_handling = session_->HeldBytes();
     handling = false;
@@ -372,11 +374,13 @@ TEST_F(SessionTest, ReplyBuiltLaterArrivesInPlaceBuiltAfterTheHandlers) {
   EXPECT_TRUE(Eventually([&] { return budget_->Total() == 0 && session_->HeldBytes() == 0; }));
 }
 
-// A reply to be built later is never built once its peer has gone.
+// A reply to be built later is never built once its peer has gone, unless it is to be built
+// in any case.
 TEST_F(SessionTest, ReplyForAPeerThatHasGoneIsNotBuilt) {
   std::promise<void> started;
   std::promise<void> peer_gone;
   std::atomic<bool> built{false};
+  std::atomic<bool> built_anyway{false};
   events_.on_line = [&](Connection& connection, std::string_view) {
     started.set_value();
     peer_gone.get_future().wait();
@@ -385,7 +389,13 @@ TEST_F(SessionTest, ReplyForAPeerThatHasGoneIsNotBuilt) {
           built = true;
           return std::string(100000, 'x');
         },
-        100000, "KEY1");
+        100000, "KEY1", false);
+    connection.SendSealedLater(
+        [&] {
+          built_anyway = true;
+          return std::string(100000, 'y');
+        },
+        100000, "KEY1", true);
   };
   Open();
   Send("LIST\n");
@@ -394,8 +404,45 @@ TEST_F(SessionTest, ReplyForAPeerThatHasGoneIsNotBuilt) {
   peer_gone.set_value();
   Events events = events_.WaitFor("disconnect");
   EXPECT_EQ(events.back(), "disconnect");
+  EXPECT_TRUE(Eventually([&] { return built_anyway.load(); }));
   EXPECT_FALSE(built);
   EXPECT_TRUE(Eventually([&] { return budget_->Total() == 0; }));
+}
+
+// A reply to be built in any case (a traffic line waits for its text) is built at once, off
+// the connection's thread, and the lines after it run only once it is built; it arrives in
+// its place.
+TEST_F(SessionTest, LinesAfterAReplyBuiltInAnyCaseWaitForIt) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> built{false};
+  std::atomic<bool> built_before_next{false};
+  std::thread::id handler_thread;
+  std::thread::id build_thread;
+  events_.on_line = [&](Connection& connection, std::string_view line) {
+    if (line == "NEXT") {
+      built_before_next = built.load();
+      connection.SendLine("next");
+      return;
+    }
+    handler_thread = std::this_thread::get_id();
+    connection.SendSealedLater(
+        [&, released] {
+          build_thread = std::this_thread::get_id();
+          released.wait();
+          built = true;
+          return std::string("list");
+        },
+        100000, "KEY1", true);
+  };
+  Open();
+  Send("LIST\nNEXT\n");
+  events_.WaitFor("line:LIST");
+  release.set_value();
+  const std::string expected = SealReply("list", "KEY1") + "\r\nnext\r\n";
+  EXPECT_EQ(ReadExactly(expected.size()), expected);
+  EXPECT_TRUE(built_before_next);
+  EXPECT_NE(build_thread, handler_thread);
 }
 
 // A reply to be built later waits while the output of all connections is over its bound, and
@@ -408,7 +455,7 @@ TEST_F(SessionTest, ReplyBuiltLaterWaitsWhileAllOutputIsOverItsBound) {
           built = true;
           return std::string("list");
         },
-        100, "KEY1");
+        100, "KEY1", false);
   };
   // Other connections fill the bound; the reply's own estimate takes it over.
   const size_t others = size_t{1} << 20;
