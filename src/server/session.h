@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -43,6 +44,8 @@ class ConnectionEvents {
   virtual void IdTCPServerDisconnect(Connection& connection) = 0;
 };
 
+// The message of a connection whose peer has closed it.
+inline constexpr char kPeerClosed[] = "Connection Closed Gracefully.";
 // Longest line accepted, a carriage return before its line feed included.
 constexpr size_t kMaxLineLength = 16384;
 // What waits beside the reply being written: a reply that would take it past this ends the
@@ -186,5 +189,11 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   std::mutex probe_mutex_;
   int probe_fd_ = -1;
 };
+
+template <typename Handler>
+void Session::Post(Handler handler) {
+  boost::asio::post(socket_.get_executor(),
+                    [self = shared_from_this(), handler = std::move(handler)] { handler(*self); });
+}
 
 }  // namespace grevik
