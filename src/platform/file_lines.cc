@@ -1,11 +1,13 @@
 #include "platform/file_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <limits>
 #include <vector>
+
+#include "platform/posix/regular_file.h"
 
 namespace grevik {
 namespace {
@@ -15,22 +17,30 @@ constexpr size_t kPiece = 1 << 20;
 }  // namespace
 
 bool ForEachFileLine(const std::string& path, const std::function<void(std::string_view)>& line) {
-  // Non-blocking, so that a FIFO put in the file's place cannot hold the reader.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  std::string error;
+  return ForEachFileLine(path, std::numeric_limits<size_t>::max(), line, &error);
+}
+
+bool ForEachFileLine(const std::string& path, size_t max_size,
+                     const std::function<void(std::string_view)>& line, std::string* error) {
+  const int fd = OpenRegularFile(path, max_size, error);
   if (fd < 0) return false;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return false;
-  }
+  bool ok = true;
   std::vector<char> buffer(kPiece);
   std::string carried;  // a line that runs over the end of a piece
-  bool ok = true;
+  size_t total = 0;
   for (;;) {
     const ssize_t n = read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) *error = std::strerror(errno);
     if (n <= 0) {
       ok = n == 0;
+      break;
+    }
+    total += static_cast<size_t>(n);
+    if (total > max_size) {
+      *error = LargerThanText(max_size);
+      ok = false;
       break;
     }
     std::string_view piece(buffer.data(), static_cast<size_t>(n));

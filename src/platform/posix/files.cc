@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/regular_file.h"
+
 namespace grevik {
 
 bool FileExists(const std::string& path) {
@@ -41,13 +43,16 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   }
 }
 
-bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
-                     std::string* error) {
+std::string LargerThanText(size_t max_size) {
+  return "larger than " + std::to_string(max_size) + " bytes";
+}
+
+int OpenRegularFile(const std::string& path, size_t max_size, std::string* error) {
   // Opened without waiting for a writer: a FIFO would otherwise block here.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = std::strerror(errno);
-    return false;
+    return -1;
   }
   struct stat st;
   bool ok = fstat(fd, &st) == 0;
@@ -57,10 +62,19 @@ bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
     *error = "not a regular file";
     ok = false;
   } else if (static_cast<unsigned long long>(st.st_size) > max_size) {
-    *error = "larger than " + std::to_string(max_size) + " bytes";
+    *error = LargerThanText(max_size);
     ok = false;
   }
+  if (ok) return fd;
+  close(fd);
+  return -1;
+}
+
+bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
+                     std::string* error) {
   out->clear();
+  int fd = OpenRegularFile(path, max_size, error);
+  bool ok = fd >= 0;
   char buffer[65536];
   // The file may grow while it is read; one byte beyond the limit tells.
   while (ok) {
@@ -73,11 +87,11 @@ bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
     }
     out->append(buffer, static_cast<size_t>(n));
     if (out->size() > max_size) {
-      *error = "larger than " + std::to_string(max_size) + " bytes";
+      *error = LargerThanText(max_size);
       ok = false;
     }
   }
-  close(fd);
+  if (fd >= 0) close(fd);
   if (!ok) out->clear();
   return ok;
 }
