@@ -140,7 +140,7 @@ const std::string* FindValue(const IniSections& sections, std::string_view secti
   return nullptr;
 }
 
-std::string IniWithValue(std::string_view text, std::string_view section, std::string_view key,
+std::string IniWithValue(std::string text, std::string_view section, std::string_view key,
                          std::string_view value) {
   value = value.substr(0, value.find_first_of("\r\n"));
   bool inside = false;   // within the first section of that name
@@ -172,19 +172,19 @@ std::string IniWithValue(std::string_view text, std::string_view section, std::s
     replace_begin = begin;
     replace_end = begin + line.size() - (line.ends_with('\r') ? 1 : 0);
   });
-  std::string out(text);
   if (replace_begin != std::string_view::npos) {
-    return out.replace(replace_begin, replace_end - replace_begin,
-                       file_key + "=" + std::string(value));
+    text.replace(replace_begin, replace_end - replace_begin, file_key + "=" + std::string(value));
+    return text;
   }
   std::string added = std::string(key) + "=" + std::string(value) + "\r\n";
   if (!found) {
     added = "[" + std::string(section) + "]\r\n" + added;
-    insert_at = out.size();
+    insert_at = text.size();
   }
   // The line before may be the file's last one, without a line end.
-  if (insert_at > 0 && out[insert_at - 1] != '\n') added = "\r\n" + added;
-  return out.insert(insert_at, added);
+  if (insert_at > 0 && text[insert_at - 1] != '\n') added = "\r\n" + added;
+  text.insert(insert_at, added);
+  return text;
 }
 
 IniSectionScan::IniSectionScan(std::string_view section, bool profile_rules)

@@ -78,8 +78,9 @@ const std::string* FindValue(const IniSections& sections, std::string_view secti
 // The text with key set to value in the first section of that name (by the profile rules):
 // the key's first line is replaced, or a line is added after the section's last line, or
 // the section is added at the end. Other lines stay byte for byte; new lines end in CR LF.
-// A line break in value ends it, so that a value cannot add lines of its own.
-std::string IniWithValue(std::string_view text, std::string_view section, std::string_view key,
+// A line break in value ends it, so that a value cannot add lines of its own. The text is
+// edited in place: a long file is not held twice.
+std::string IniWithValue(std::string text, std::string_view section, std::string_view key,
                          std::string_view value);
 
 // The entries of the first section of one name, taken line by line, so that a large file
