@@ -1,11 +1,16 @@
 #include "platform/regular_file.h"
 
+#include <limits>
 #include <vector>
 
 namespace grevik {
 namespace {
 
 constexpr size_t kPiece = 1 << 20;
+
+std::string LargerThanText(size_t max_size) {
+  return "larger than " + std::to_string(max_size) + " bytes";
+}
 
 }  // namespace
 
@@ -14,7 +19,7 @@ bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
   out->clear();
   RegularFile file;
   if (!file.Open(path, error)) return false;
-  const std::string too_large = "larger than " + std::to_string(max_size) + " bytes";
+  const std::string too_large = LargerThanText(max_size);
   if (file.size() > max_size) {
     *error = too_large;
     return false;
@@ -32,13 +37,28 @@ bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
 }
 
 bool ForEachFileLine(const std::string& path, const std::function<void(std::string_view)>& line) {
-  RegularFile file;
   std::string error;
-  if (!file.Open(path, &error)) return false;
+  return ForEachFileLine(path, std::numeric_limits<size_t>::max(), line, &error);
+}
+
+bool ForEachFileLine(const std::string& path, size_t max_size,
+                     const std::function<void(std::string_view)>& line, std::string* error) {
+  RegularFile file;
+  if (!file.Open(path, error)) return false;
+  if (file.size() > max_size) {
+    *error = LargerThanText(max_size);
+    return false;
+  }
   std::vector<char> buffer(kPiece);
   std::string carried;  // a line that runs over the end of a piece
+  size_t total = 0;
   long long n;
-  while ((n = file.Read(buffer.data(), buffer.size(), &error)) > 0) {
+  while ((n = file.Read(buffer.data(), buffer.size(), error)) > 0) {
+    total += static_cast<size_t>(n);
+    if (total > max_size) {
+      *error = LargerThanText(max_size);
+      return false;
+    }
     std::string_view piece(buffer.data(), static_cast<size_t>(n));
     for (size_t eol; (eol = piece.find('\n')) != std::string_view::npos;) {
       if (carried.empty()) {

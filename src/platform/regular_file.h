@@ -40,4 +40,9 @@ bool ReadRegularFile(const std::string& path, size_t max_size, std::string* out,
 // before a read error have been handed over).
 bool ForEachFileLine(const std::string& path, const std::function<void(std::string_view)>& line);
 
+// The same for a file of at most max_size bytes (one that grows past it while it is read
+// counts as larger), with the reason of a false in *error, as ReadRegularFile gives it.
+bool ForEachFileLine(const std::string& path, size_t max_size,
+                     const std::function<void(std::string_view)>& line, std::string* error);
+
 }  // namespace grevik

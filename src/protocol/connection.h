@@ -24,10 +24,12 @@ class Connection {
   }
   // Queues a reply whose text build makes later, outside RegistryLock, sealed under key_text;
   // estimate: about how many bytes the text will have. The network layer may drop build unrun
-  // once the peer has gone. Here it is built at once.
+  // once the peer has gone, unless always (build writes a traffic line too): then it runs in
+  // any case, and the connection runs no further line until it has. Here it is built at once.
   virtual void SendSealedLater(std::function<std::string()> build, size_t estimate,
-                               std::string_view key_text) {
+                               std::string_view key_text, bool always) {
     (void)estimate;
+    (void)always;
     SendSealed(build(), key_text);
   }
   // Closes the connection; the network layer then reports its end once.

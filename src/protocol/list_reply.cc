@@ -1,6 +1,7 @@
 #include "protocol/list_reply.h"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "log/report_exception.h"
@@ -91,21 +92,29 @@ void SendListReply(const Request& request, std::string_view key, size_t count, s
                    ListItems items) {
   const TDateTime now = Now();
   Connection& connection = request.connection;
+  const bool logged = Traffic().Logs(connection);
+  // A line reserved before is still to be filled: this one cannot wait behind it.
   if (count == 0 || estimate < kBuildLaterBytes || !connection.Connected() ||
-      Traffic().Logs(connection)) {
+      (logged && Traffic().Waits(connection))) {
     SendReplyText(request, ListReplyText(request, now, key, count, estimate, items));
     return;
   }
+  // The traffic line keeps its counter and place now and gets its text once it is built.
+  std::shared_ptr<TrafficSlot> slot = logged ? Traffic().Reserve(connection, "OUT=") : nullptr;
   try {
     connection.SendSealedLater(
         [frame = MakeFrame(request, now), key = std::string(key), estimate,
-         items = std::move(items)] { return BuildText(frame, key, estimate, items); },
-        estimate, request.reply_key);
+         items = std::move(items), slot] {
+          std::string text = BuildText(frame, key, estimate, items);
+          if (slot) slot->Fill(text);
+          return text;
+        },
+        estimate, request.reply_key, slot != nullptr);
   } catch (const std::exception& e) {
     ReportException("SendReplyToConnection", &e);
   }
   // Counted like every reply; a connection without a traffic file writes no line.
-  Traffic().Write(connection, "OUT=", {});
+  if (!slot) Traffic().Write(connection, "OUT=", {});
 }
 
 }  // namespace grevik

@@ -1,7 +1,8 @@
 // List replies: a STR reply whose text is one list of parameter texts ("&LOCKS=" and the
 // items joined by "|"). The items are written straight in the form they take in the reply
 // text, in one pass, and a long list is built by the connection after RegistryLock is released
-// from a copy the handler made under it: only the requester needs the text.
+// from a copy the handler made under it; its traffic line, when there is one, is written once
+// the text is built, with the counter, stamp and place it had when the list was asked for.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +42,7 @@ using ListItems = std::function<void(ListWriter& writer)>;
 std::string ListReplyText(const Request& request, TDateTime now, std::string_view key, size_t count,
                           size_t estimate, const ListItems& items);
 
-// Replies the list. A reply of about estimate bytes or more, to a connection whose traffic is
-// not logged (the traffic line would need the text now), is built later by the connection,
+// Replies the list. A reply of about estimate bytes or more is built later by the connection,
 // outside RegistryLock; items must then own what it reads. Call with RegistryLock held.
 void SendListReply(const Request& request, std::string_view key, size_t count, size_t estimate,
                    ListItems items);

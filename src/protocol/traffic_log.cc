@@ -32,11 +32,34 @@ void TrafficLog::Bind(const Connection& connection, TrafficSink* sink) {
 void TrafficLog::Unbind(const Connection& connection) {
   if (batch_connection_ == &connection) WriteBatch();
   sinks_.erase(&connection);
+  // A reserved line keeps where it goes; what waits behind it goes there too.
+  slots_.erase(&connection);
 }
 
 bool TrafficLog::Logs(const Connection& connection) const {
   auto found = sinks_.find(&connection);
   return found != sinks_.end() && found->second != nullptr;
+}
+
+bool TrafficLog::Waits(const Connection& connection) {
+  auto found = slots_.find(&connection);
+  if (found == slots_.end()) return false;
+  std::lock_guard lock(found->second->mutex_);
+  return !found->second->filled_;
+}
+
+std::shared_ptr<TrafficSlot> TrafficLog::Reserve(const Connection& connection,
+                                                 std::string_view prefix) {
+  auto found = sinks_.find(&connection);
+  if (found == sinks_.end() || found->second == nullptr || Waits(connection)) return nullptr;
+  // The lines before it are written now, so that it cannot overtake them.
+  if (batch_connection_ == &connection) WriteBatch();
+  ++counter_;
+  auto slot = std::make_shared<TrafficSlot>();
+  AppendHead(slot->head_, prefix);
+  slot->write_ = found->second->PinnedWriter();
+  slots_[&connection] = slot;
+  return slot;
 }
 
 void TrafficLog::Write(const Connection& connection, std::string_view prefix,
@@ -47,29 +70,57 @@ void TrafficLog::Write(const Connection& connection, std::string_view prefix,
   const bool kept = batch_connection_ == &connection;
   std::string own_line;
   std::string& line = kept ? batch_lines_ : own_line;
-  AppendStamp(line);
-  line += "> ";
-  AppendCounter(line, counter_);
-  line += ' ';
-  line += prefix;
+  AppendHead(line, prefix);
   // Network text never ends or forges a line.
   AppendEscapedControlChars(&line, text);
   line += "\r\n";
-  if (!kept) found->second->WriteTraffic(line);
+  if (!kept) Emit(connection, *found->second, line);
 }
 
-void TrafficLog::AppendStamp(std::string& line) {
+void TrafficLog::AppendHead(std::string& line, std::string_view prefix) {
   stamp_.Update(Now());
   line += stamp_.date();
   line += ' ';
   line += stamp_.time();
+  line += "> ";
+  AppendCounter(line, counter_);
+  line += ' ';
+  line += prefix;
+}
+
+void TrafficLog::Emit(const Connection& connection, TrafficSink& sink, std::string_view lines) {
+  auto slot = slots_.find(&connection);
+  if (slot != slots_.end()) {
+    if (slot->second->Keep(lines)) return;
+    slots_.erase(slot);
+  }
+  sink.WriteTraffic(lines);
 }
 
 void TrafficLog::WriteBatch() {
   if (batch_lines_.empty()) return;
   auto found = sinks_.find(batch_connection_);
-  if (found != sinks_.end() && found->second) found->second->WriteTraffic(batch_lines_);
+  if (found != sinks_.end() && found->second)
+    Emit(*batch_connection_, *found->second, batch_lines_);
   batch_lines_.clear();
+}
+
+void TrafficSlot::Fill(std::string_view text) {
+  std::string line = head_;
+  AppendEscapedControlChars(&line, text);
+  line += "\r\n";
+  std::lock_guard lock(mutex_);
+  line += behind_;
+  std::string().swap(behind_);
+  write_(line);
+  filled_ = true;
+}
+
+bool TrafficSlot::Keep(std::string_view lines) {
+  std::lock_guard lock(mutex_);
+  if (filled_) return false;
+  behind_ += lines;
+  return true;
 }
 
 TrafficBatch::TrafficBatch(TrafficLog& log, const Connection& connection) : log_(log) {

@@ -99,13 +99,16 @@ std::shared_ptr<const AccessLists> ReadAccessLists() {
   return InForce();
 }
 
-std::shared_ptr<const AccessLists> RefreshAccessLists() {
-  // Read here alone from now on: the settings cache would parse a long list on every edit.
+void LeaveAccessListsOutOfSettingsCache() {
   static std::once_flag registered;
   std::call_once(registered, [] {
     IniCacheSkipSection(kWhiteList);
     IniCacheSkipSection(kBlackList);
   });
+}
+
+std::shared_ptr<const AccessLists> RefreshAccessLists() {
+  LeaveAccessListsOutOfSettingsCache();
   std::shared_ptr<const AccessLists> fresh = LoadAccessLists(IniFileName());
   std::lock_guard<std::mutex> hold(InForceLock());
   InForce().swap(fresh);

@@ -31,6 +31,11 @@ std::shared_ptr<const AccessLists> LoadAccessLists(const std::string& file);
 // The lists in force: empty until the first RefreshAccessLists.
 std::shared_ptr<const AccessLists> ReadAccessLists();
 
+// Leaves both lists out of the settings cache from now on: they are read here alone, and the
+// cache would parse a long list on every edit. Before the settings are first read, so that
+// not even that reading parses them.
+void LeaveAccessListsOutOfSettingsCache();
+
 // Reads the lists of the settings file (IniFileName) and puts them in force; the next
 // ReadAccessLists gives them. The lists they replace are handed back, so that the caller, not
 // a command, pays for freeing them.

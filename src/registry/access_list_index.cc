@@ -5,10 +5,14 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/memory.h"
 #include "support/ansi.h"
 
 namespace grevik {
 namespace {
+
+// A table this long or longer gives its memory back when it grows.
+constexpr size_t kTrimAfterSlots = size_t{1} << 18;
 
 uint32_t AddressNumber(const IPv4Octets& octets) {
   return static_cast<uint32_t>(octets[0]) << 24 | static_cast<uint32_t>(octets[1]) << 16 |
@@ -56,8 +60,8 @@ void AccessIndex::Add(std::string_view name) {
   }
   ++distinct_;
   slots_[slot] = static_cast<uint32_t>(names_.size()) + 1;
-  names_.append(name);
-  names_.push_back('=');
+  names_.Append(name);
+  names_.Append("=");
 }
 
 void AccessIndex::Finish() {
@@ -66,7 +70,6 @@ void AccessIndex::Finish() {
     addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
     addresses.shrink_to_fit();
   }
-  names_.shrink_to_fit();
 }
 
 bool AccessIndex::Lists(const AccessPeer& peer) const {
@@ -96,16 +99,22 @@ size_t AccessIndex::SlotOf(std::string_view name) const {
 }
 
 std::string_view AccessIndex::NameAt(uint32_t offset) const {
-  const std::string_view rest = std::string_view(names_).substr(offset);
+  const std::string_view rest = names_.view().substr(offset);
   return rest.substr(0, rest.find('='));
 }
 
 void AccessIndex::Grow() {
-  std::vector<uint32_t> old = std::move(slots_);
-  slots_.assign(std::max<size_t>(16, old.size() * 2), 0);
-  for (uint32_t offset : old) {
-    if (offset != 0) slots_[SlotOf(NameAt(offset - 1))] = offset;
+  const size_t old_size = slots_.size();
+  {
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(16, old_size * 2), 0);
+    for (uint32_t offset : old) {
+      if (offset != 0) slots_[SlotOf(NameAt(offset - 1))] = offset;
+    }
   }
+  // What a long list outgrew (the table before, and the names and addresses as they grew) is
+  // given back now, so that reading it never needs much more than what it keeps.
+  if (old_size >= kTrimAfterSlots) ReturnFreeMemory();
 }
 
 }  // namespace grevik

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ipv4.h"
+#include "support/grow_bytes.h"
 
 namespace grevik {
 
@@ -43,7 +44,7 @@ class AccessIndex {
   size_t count_ = 0;
   size_t distinct_ = 0;
   // Every distinct name, each followed by "=", which no name holds.
-  std::string names_;
+  GrowBytes names_;
   // Open addressing over names_: offset + 1, 0 for an empty slot; a power of two long.
   std::vector<uint32_t> slots_;
   // Address entries by the set of their 0 octets (bit i for octet i), each a sorted list of

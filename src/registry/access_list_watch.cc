@@ -45,9 +45,10 @@ void Refresh() {
                       std::chrono::steady_clock::now() - start)
                       .count();
   LogInfo(SafeFormat("Access lists read from %s in %d ms", IniFileName(), static_cast<int>(ms)));
+  // The old lists go first: the reading below holds the file's text for a moment.
+  Release(std::move(old));
   // The other settings are read again here too, so that a command finds them fresh.
   ParsedIniFile(IniFileName());
-  Release(std::move(old));
 }
 
 }  // namespace

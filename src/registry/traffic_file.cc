@@ -51,6 +51,13 @@ void TrafficFile::WriteTraffic(std::string_view lines) {
   if (EnsureOpen()) TrafficFiles().Append(open_name_, file_, lines);
 }
 
+std::function<void(std::string_view)> TrafficFile::PinnedWriter() {
+  if (!EnsureOpen()) return [](std::string_view) {};
+  return [name = open_name_, file = file_](std::string_view lines) {
+    TrafficFiles().Append(name, file, lines);
+  };
+}
+
 bool TrafficFile::EnsureOpen() {
   // The name is built again only after the record's name or ID changed.
   if (file_ && client_.ID == open_id_ && client_.CompName == open_comp_name_) {

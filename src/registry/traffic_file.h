@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ class TrafficFile : public TrafficSink {
   // Hands the lines to the writer; opens (or, after a change of CompName, reopens) the file
   // first and creates LOGS when missing. A file that cannot be opened drops the lines.
   void WriteTraffic(std::string_view lines) override;
+  // The file open now, kept open for the writer until the lines are written.
+  std::function<void(std::string_view)> PinnedWriter() override;
 
   // The file's name while it is open.
   const std::string& open_name() const { return open_name_; }

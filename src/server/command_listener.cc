@@ -6,6 +6,7 @@
 
 #include "log/log.h"
 #include "server/bind_probe.h"
+#include "server/long_reply.h"
 #include "support/comma_text.h"
 #include "support/safe_format.h"
 
@@ -105,6 +106,8 @@ void CommandListener::TrimOutput() {
 void CommandListener::Deactivate() {
   accept_.Close();
   sessions_.CloseAll(std::nullopt);
+  // No build or seal may still hand its result to the sessions' io_context once it goes.
+  DrainLongReplyWork();
 }
 
 std::vector<tcp::endpoint> CommandListener::LocalEndpoints() const {

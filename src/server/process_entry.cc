@@ -15,6 +15,7 @@
 #include "log/report_exception.h"
 #include "platform/process_info.h"
 #include "platform/program_file.h"
+#include "registry/access_list.h"
 #include "registry/operator_view.h"
 #include "server/instance_mutex.h"
 #include "server/server_run.h"
@@ -221,6 +222,8 @@ int RunStartMode(int argc, char** argv) {
 
 int ProcessMain(int argc, char** argv) {
   SetCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  // Before any setting is read: no reading of the settings file parses a long access list.
+  LeaveAccessListsOutOfSettingsCache();
   const std::string program = argc > 0 ? argv[0] : "grevik";
   PrintArgumentWarnings(program);
   if (int exit_code = 0; AnswerInformationOption(program, &exit_code)) return exit_code;

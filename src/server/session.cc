@@ -2,11 +2,9 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
-#include <optional>
 
 #include "platform/memory.h"
 #include "platform/socket_probe.h"
-#include "protocol/sealing.h"
 #include "support/server_counters.h"
 
 namespace grevik {
@@ -14,8 +12,6 @@ namespace grevik {
 namespace {
 
 constexpr char kLineTooLong[] = "Max line length exceeded.";
-constexpr char kPeerClosed[] = "Connection Closed Gracefully.";
-constexpr char kOutputTooLarge[] = "Max unsent reply size exceeded.";
 
 // Dotted IPv4 text also for clients reaching an IPv6 binding through an IPv4-mapped address.
 boost::asio::ip::address PlainAddress(const boost::asio::ip::address& address) {
@@ -25,31 +21,7 @@ boost::asio::ip::address PlainAddress(const boost::asio::ip::address& address) {
   return address;
 }
 
-// Empties a buffer; a long one gives its memory back.
-void Release(std::string& buffer) {
-  if (buffer.capacity() < kLargeBufferBytes) {
-    buffer.clear();
-    return;
-  }
-  std::string().swap(buffer);
-  ReturnFreeMemory();
-}
-
 }  // namespace
-
-// A reply sealed on the strand; the sealer reads the text in place. One queued by
-// SendSealedLater has no text and no sealer until it is built.
-struct Session::LongReply {
-  LongReply(std::string_view plain, std::string_view key_text)
-      : text(plain), sealer(std::in_place, text, key_text) {}
-  LongReply(std::function<std::string()> build_text, std::string_view key_text, size_t counted)
-      : build(std::move(build_text)), key(key_text), counted(counted) {}
-  std::function<std::string()> build;  // empty once built
-  std::string key;
-  size_t counted = 0;  // what the queue counts for it until it is built
-  std::string text;
-  std::optional<ReplySealer> sealer;
-};
 
 Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
                  std::shared_ptr<OutputBudget> budget)
@@ -72,12 +44,6 @@ Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, 
 
 Session::~Session() {
   if (budget_) budget_->Remove(held_bytes_);
-}
-
-template <typename Handler>
-void Session::Post(Handler handler) {
-  boost::asio::post(socket_.get_executor(),
-                    [self = shared_from_this(), handler = std::move(handler)] { handler(*self); });
 }
 
 void Session::Start() {
@@ -133,6 +99,15 @@ void Session::RunTurn() {
     std::lock_guard<std::mutex> lock(output_mutex_);
     if (overflowed_) return;  // ending
   }
+  // The lines left follow a build whose traffic line must come first.
+  if (unbuilt_ > 0) {
+    read_on_after_build_ = true;
+    return;
+  }
+  ReadOn();
+}
+
+void Session::ReadOn() {
   if (input_.find('\n', line_start_) != std::string::npos) {
     Post([](Session& self) { self.NextTurn(); });
     return;
@@ -151,7 +126,7 @@ void Session::NextTurn() {
 }
 
 bool Session::NextLine(std::string_view* line) {
-  while (open_ && turn_lines_ < kLinesPerTurn) {
+  while (open_ && unbuilt_ == 0 && turn_lines_ < kLinesPerTurn) {
     if (turn_lines_ > 0) {
       if (std::chrono::steady_clock::now() - turn_start_ >= kWorkPerTurn) return false;
       std::lock_guard<std::mutex> lock(output_mutex_);
@@ -179,192 +154,6 @@ bool Session::NextLine(std::string_view* line) {
 void Session::SetHandling(bool handling) {
   std::lock_guard<std::mutex> lock(output_mutex_);
   handling_ = handling;
-}
-
-template <typename Append>
-void Session::Queue(size_t counted, Append append) {
-  bool start_writing = false;
-  bool overflow = false;
-  {
-    std::lock_guard<std::mutex> lock(output_mutex_);
-    if (overflowed_ || !open_) return;
-    // One long reply fits a connection that holds little; beside more, the limit holds.
-    if (queued_bytes_ + counted > kMaxUnsentBytes && held_bytes_ >= kEarlyFlushBytes) {
-      overflowed_ = overflow = true;
-    } else {
-      append();
-      queued_bytes_ += counted;
-      held_bytes_ += counted;
-      if (!writing_ && !handling_) writing_ = start_writing = true;
-    }
-  }
-  if (overflow) {
-    Post([](Session& self) { self.Fail(kOutputTooLarge, false); });
-    return;
-  }
-  if (budget_) budget_->Add(counted);
-  if (start_writing) Post([](Session& self) { self.Write(); });
-}
-
-void Session::SendLine(std::string_view line) {
-  Queue(line.size() + 2, [&] {
-    if (queue_.empty() || queue_.back().long_reply) queue_.emplace_back();
-    queue_.back().bytes.append(line).append("\r\n");
-  });
-}
-
-void Session::SendSealed(std::string_view text, std::string_view key_text) {
-  if (text.size() < kSealLaterBytes) return SendLine(SealReply(text, key_text));
-  Queue(SealedSize(text.size()) + 2, [&] {
-    queue_.push_back({{}, std::make_shared<LongReply>(text, key_text)});
-  });
-}
-
-void Session::SendSealedLater(std::function<std::string()> build, size_t estimate,
-                              std::string_view key_text) {
-  const size_t counted = SealedSize(estimate) + 2;
-  Queue(counted, [&] {
-    queue_.push_back({{}, std::make_shared<LongReply>(std::move(build), key_text, counted)});
-  });
-}
-
-size_t Session::HeldBytes() {
-  std::lock_guard<std::mutex> lock(output_mutex_);
-  return held_bytes_;
-}
-
-void Session::Abort(const std::string& message) {
-  Post([message](Session& self) { self.Fail(message, false); });
-}
-
-void Session::FlushReplies() {
-  {
-    std::lock_guard<std::mutex> lock(output_mutex_);
-    if (writing_ || queue_.empty()) return;
-    writing_ = true;
-  }
-  Write();
-}
-
-bool Session::TakeNext(bool* sliced, bool* wait) {
-  std::shared_ptr<LongReply> reply;
-  {
-    std::lock_guard<std::mutex> lock(output_mutex_);
-    if (ended_ || queue_.empty()) {
-      writing_ = false;
-      return false;
-    }
-    Piece& front = queue_.front();
-    if (!front.long_reply) {
-      in_flight_.swap(front.bytes);
-      queued_bytes_ -= in_flight_.size();
-      queue_.pop_front();
-      return true;
-    }
-    reply = front.long_reply;
-  }
-  // A long reply for a peer that has gone is not worth building or sealing any further.
-  if (PeerHasClosed()) {
-    Fail(kPeerClosed, true);
-    return false;
-  }
-  if (reply->build) {
-    // Until the largest holders are ended, building would only add to what is over the bound.
-    if (budget_ && budget_->Over()) {
-      *wait = true;
-      return false;
-    }
-    try {
-      Build(*reply);
-    } catch (const std::exception& e) {
-      Fail(e.what(), false);
-      return false;
-    }
-  }
-  // Sealed outside every lock; only this strand takes from the front of the queue.
-  const bool done = reply->sealer->SealSome(&in_flight_, kSealSliceBytes);
-  if (done) in_flight_ += "\r\n";
-  {
-    std::lock_guard<std::mutex> lock(output_mutex_);
-    queued_bytes_ -= in_flight_.size();
-    if (done) queue_.pop_front();
-  }
-  *sliced = !done;
-  if (done && reply->text.capacity() >= kLargeBufferBytes) {
-    reply.reset();
-    ReturnFreeMemory();
-  }
-  return true;
-}
-
-void Session::Build(LongReply& reply) {
-  reply.text = reply.build();
-  reply.build = nullptr;
-  reply.sealer.emplace(reply.text, reply.key);
-  const size_t sealed = SealedSize(reply.text.size()) + 2;
-  {
-    std::lock_guard<std::mutex> lock(output_mutex_);
-    queued_bytes_ = queued_bytes_ - reply.counted + sealed;
-    held_bytes_ = held_bytes_ - reply.counted + sealed;
-  }
-  if (budget_) {
-    if (sealed > reply.counted) budget_->Add(sealed - reply.counted);
-    if (sealed < reply.counted) budget_->Remove(reply.counted - sealed);
-  }
-  reply.counted = sealed;
-}
-
-void Session::Written(size_t bytes) {
-  {
-    std::lock_guard<std::mutex> lock(output_mutex_);
-    held_bytes_ -= bytes;
-  }
-  if (budget_) budget_->Remove(bytes);
-}
-
-void Session::Write() {
-  for (;;) {
-    bool sliced = false;
-    bool wait = false;
-    if (!TakeNext(&sliced, &wait)) {
-      if (wait) Post([](Session& self) { self.Write(); });
-      return;
-    }
-    boost::system::error_code error;
-    size_t sent = socket_.write_some(boost::asio::buffer(in_flight_), error);
-    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
-      sent = 0;
-    } else if (error) {
-      return Fail(error.message(), true);
-    }
-    Bump(Counters().bytes_out, static_cast<int64_t>(sent));
-    Written(sent);
-    if (sent < in_flight_.size()) {
-      in_flight_.erase(0, sent);
-      WriteLater();
-      return;
-    }
-    Release(in_flight_);
-    // Between the slices of a long reply, other work of this thread gets its turn.
-    if (sliced) return Post([](Session& self) { self.Write(); });
-  }
-}
-
-void Session::WriteLater() {
-  boost::asio::async_write(
-      socket_, boost::asio::buffer(in_flight_),
-      [self = shared_from_this()](const boost::system::error_code& error, size_t size) {
-        self->OnWrite(error, size);
-      });
-}
-
-void Session::OnWrite(const boost::system::error_code& error, size_t size) {
-  if (ended_) return;
-  if (error) return Fail(error.message(), true);
-  Bump(Counters().bytes_out, static_cast<int64_t>(size));
-  Written(size);
-  Release(in_flight_);
-  Write();
 }
 
 void Session::Close() {

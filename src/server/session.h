@@ -1,12 +1,13 @@
 // One accepted command connection on Boost.Asio. Lines are read asynchronously and handed,
 // in turns, to the execute event on the session's strand; replies go to an output queue that is
 // written without blocking (asynchronously once the socket is full), so a peer that stops
-// reading never blocks the server. Long replies are sealed on the strand in slices, outside
-// RegistryLock and with other work between the slices.
+// reading never blocks the server. Long replies are built and sealed off the strand (see
+// LongReply), outside RegistryLock, and written slice by slice with other work between.
 #pragma once
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "server/output_budget.h"
 
 namespace grevik {
+
+struct LongReply;
 
 // The received lines of a connection, given out one at a time during a turn.
 class LineSource {
@@ -41,6 +44,8 @@ class ConnectionEvents {
   virtual void IdTCPServerDisconnect(Connection& connection) = 0;
 };
 
+// The message of a connection whose peer has closed it.
+inline constexpr char kPeerClosed[] = "Connection Closed Gracefully.";
 // Longest line accepted, a carriage return before its line feed included.
 constexpr size_t kMaxLineLength = 16384;
 // What waits beside the reply being written: a reply that would take it past this ends the
@@ -57,7 +62,7 @@ constexpr size_t kLinesPerTurn = 64;
 constexpr std::chrono::microseconds kWorkPerTurn{2000};
 // Within a turn, the peer is probed before every this many lines: a gone peer's lines stop.
 constexpr size_t kLinesPerPeerProbe = 16;
-// Replies longer than this are sealed on the strand, slice by slice.
+// Replies longer than this are sealed off the strand, slice by slice.
 constexpr size_t kSealLaterBytes = 16 * 1024;
 constexpr size_t kSealSliceBytes = 64 * 1024;
 
@@ -77,10 +82,11 @@ class Session : public Connection, public LineSource, public std::enable_shared_
 
   void SendLine(std::string_view line) override;
   void SendSealed(std::string_view text, std::string_view key_text) override;
-  // Built on the strand when the reply reaches the front of the queue, unless the peer has
-  // gone by then; sealed and written in slices like any long reply.
+  // Built off the strand when the reply reaches the front of the queue, unless the peer has
+  // gone by then; with always, at once and in any case, and the lines that follow wait for
+  // it. Sealed and written in slices like any long reply. From the command handlers only.
   void SendSealedLater(std::function<std::string()> build, size_t estimate,
-                       std::string_view key_text) override;
+                       std::string_view key_text, bool always) override;
   void Close() override;
   bool Connected() const override { return open_; }
   bool PeerHasClosed() override;
@@ -95,7 +101,6 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   void Abort(const std::string& message);
 
  private:
-  struct LongReply;
   // A stretch of the output queue: sealed lines, or one long reply still to seal.
   struct Piece {
     std::string bytes;
@@ -107,12 +112,15 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   // Runs the lines received, up to the end of a turn, then writes their replies and reads on
   // or gives the next turn a place behind the other work.
   void RunTurn();
+  // After a turn: the next one for the lines left, else reading on.
+  void ReadOn();
   void NextTurn();
   void SetHandling(bool handling);
   // Counts the bytes and lets append put them in the queue; a reply that does not fit ends
   // the connection instead.
+  // Whether it was queued.
   template <typename Append>
-  void Queue(size_t counted, Append append);
+  bool Queue(size_t counted, Append append);
   // Starts writing what the handled lines queued, unless a write is already under way.
   void FlushReplies();
   // Sends the queue on the strand: straight away as far as the socket takes it, the rest with
@@ -120,10 +128,19 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   void Write();
   // Takes the next stretch of the queue into in_flight_; *sliced when more of a long reply
   // remains. False when the queue is empty; false with *wait when a long reply is due to be
-  // built while the output of all connections is over its bound (the write is tried later).
+  // built while the output of all connections is over its bound (the write is tried later);
+  // false with waiting_ set while its text or next slice is being made.
   bool TakeNext(bool* sliced, bool* wait);
-  // Builds the text of a reply queued by SendSealedLater and counts it at its sealed size.
-  void Build(LongReply& reply);
+  // Takes the next slice of a long reply at the front of the queue, or has it made.
+  bool TakeSlice(std::shared_ptr<LongReply>& reply, bool* sliced);
+  // Hands the reply's text to the build thread; Built follows on the strand.
+  void StartBuild(const std::shared_ptr<LongReply>& reply, bool always);
+  // Counts the text at its sealed size and lets the lines go on after an always build.
+  void Built(LongReply& reply, std::string text, const std::string& error, bool always);
+  void StartSeal(const std::shared_ptr<LongReply>& reply);
+  void Sealed(LongReply& reply, std::string slice, bool last);
+  // The write waits for a text or slice being made: it goes on when that is ready.
+  void WriteWhenReady();
   void Written(size_t bytes);
   void WriteLater();
   void OnWrite(const boost::system::error_code& error, size_t size);
@@ -152,6 +169,11 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   size_t turn_lines_ = 0;
   std::chrono::steady_clock::time_point turn_start_;
   bool line_too_long_ = false;
+  // always builds under way: no line runs meanwhile; the turn that stopped reads on after.
+  size_t unbuilt_ = 0;
+  bool read_on_after_build_ = false;
+  // The write waits for a text or a slice from another thread.
+  bool waiting_ = false;
 
   // Output, guarded by output_mutex_; the buffer in flight belongs to the strand.
   std::mutex output_mutex_;
@@ -167,5 +189,11 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   std::mutex probe_mutex_;
   int probe_fd_ = -1;
 };
+
+template <typename Handler>
+void Session::Post(Handler handler) {
+  boost::asio::post(socket_.get_executor(),
+                    [self = shared_from_this(), handler = std::move(handler)] { handler(*self); });
+}
 
 }  // namespace grevik

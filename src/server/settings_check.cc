@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/regular_file.h"
+#include "registry/access_list.h"
 #include "server/bind_probe.h"
 #include "service/service_settings.h"
 #include "support/ansi.h"
@@ -31,6 +32,8 @@ struct Source {
 };
 
 Source ReadSource(const std::string& file) {
+  // Not even this reading parses the lists: they are checked line by line below.
+  LeaveAccessListsOutOfSettingsCache();
   Source source{file, nullptr, {}};
   source.ini = ParsedIniFile(file, &source.fault);
   return source;
@@ -83,22 +86,24 @@ std::string ValueFault(SettingKind kind, const std::string& value) {
   }
 }
 
-// A list section's lines as ReadIniSection gives them (the profile reading, else the
-// whole-file one), read line by line: the settings cache leaves out the access lists.
-std::vector<std::pair<std::string, std::string>> Entries(const Source& source,
-                                                         std::string_view section) {
-  std::vector<std::pair<std::string, std::string>> entries;
-  if (!source.ini) return entries;
+// Calls entry(name, value) for each line of a list section as ReadIniSection gives them (the
+// profile reading, else the whole-file one), read line by line and kept nowhere: the settings
+// cache leaves out the access lists, which may be very long.
+template <typename Entry>
+void ForEachEntry(const Source& source, std::string_view section, Entry entry) {
+  if (!source.ini) return;
   for (bool profile_rules : {true, false}) {
     IniSectionScan scan(section, profile_rules);
     std::string_view key;
     std::string value;
+    bool any = false;
     ForEachFileLine(source.file, [&](std::string_view line) {
-      if (scan.Entry(line, &key, &value)) entries.emplace_back(std::string(key), value);
+      if (!scan.Entry(line, &key, &value)) return;
+      any = true;
+      entry(key, value);
     });
-    if (!entries.empty()) break;
+    if (any) break;
   }
-  return entries;
 }
 
 // Both files, read once for the whole check.
@@ -158,12 +163,12 @@ void AddValueWarnings(const Reading& reading, std::vector<std::string>* warnings
                                      *value, fault, outcome));
     }
     if (!section.keys.empty()) continue;
-    for (const auto& [name, value] : Entries(source, section.name)) {
+    ForEachEntry(source, section.name, [&](std::string_view name, const std::string& value) {
       if (std::string fault = ValueFault(section.entry_kind, value); !fault.empty()) {
         warnings->push_back(SafeFormat("%s: [%s] %s=%s: %s; the line is left out", source.file,
-                                       section.name, name, value, fault));
+                                       section.name, std::string(name), value, fault));
       }
-    }
+    });
   }
 }
 
@@ -182,9 +187,12 @@ std::string SectionListing(const Reading& reading, const KnownSection& section) 
     }
   }
   if (!section.keys.empty()) return text;
-  const auto entries = Entries(source, section.name);
-  for (const auto& [name, value] : entries) text += SafeFormat("%s=%s  (file)\n", name, value);
-  if (entries.empty()) text += "; no lines\n";
+  bool any = false;
+  ForEachEntry(source, section.name, [&](std::string_view name, const std::string& value) {
+    any = true;
+    text += SafeFormat("%s=%s  (file)\n", std::string(name), value);
+  });
+  if (!any) text += "; no lines\n";
   return text;
 }
 

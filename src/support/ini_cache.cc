@@ -74,6 +74,20 @@ void TakeWatchedChanges() {
   }
 }
 
+// Both readings of the file, line by line: a long file is never held whole.
+bool ReadByLines(const std::string& path, const std::vector<std::string>& skipped,
+                 std::shared_ptr<const ParsedIni>* parsed, std::string* error) {
+  IniReadings readings(skipped);
+  if (!ForEachFileLine(
+          path, kMaxSettingsFileBytes, [&](std::string_view line) { readings.Line(line); },
+          error)) {
+    return false;
+  }
+  *parsed = std::make_shared<const ParsedIni>(
+      ParsedIni{readings.TakeProfile(), readings.TakeWholeFile()});
+  return true;
+}
+
 }  // namespace
 
 std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path, std::string* error) {
@@ -109,17 +123,21 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path, std::str
   }
   CachedIni fresh;
   fresh.watched = watched;
-  std::string read_error;
-  if (!ReadRegularFile(path, kMaxSettingsFileBytes, &fresh.text, &read_error)) {
-    if (error) *error = read_error;
-    return nullptr;
-  }
   fresh.stamp = stamp;
   // A watched file reports every later edit; another one only through its stamp.
   fresh.settled = watched || now - std::max(stamp.mtime_ns, stamp.ctime_ns) > kSettleNs;
-  if (known.parsed && known.text_kept && known.stamp == stamp && known.text == fresh.text) {
+  // Only a reading to compare later needs the text.
+  const bool whole = !fresh.settled;
+  std::string read_error;
+  if (whole ? !ReadRegularFile(path, kMaxSettingsFileBytes, &fresh.text, &read_error)
+            : !ReadByLines(path, skipped, &fresh.parsed, &read_error)) {
+    if (error) *error = read_error;
+    return nullptr;
+  }
+  if (whole && known.parsed && known.text_kept && known.stamp == stamp &&
+      known.text == fresh.text) {
     fresh.parsed = known.parsed;
-  } else {
+  } else if (whole) {
     fresh.parsed = std::make_shared<const ParsedIni>(
         ParsedIni{ParseProfile(fresh.text, skipped), ParseWholeFile(fresh.text, skipped)});
   }
@@ -129,8 +147,8 @@ std::shared_ptr<const ParsedIni> ParsedIniFile(const std::string& path, std::str
   // An edit drained by another reader meanwhile may be newer than what was read here.
   if (watched && change_count != changes_seen) fresh.settled = false;
   // A settled reading is not compared again: the text, as long as the file, goes.
-  fresh.text_kept = !fresh.settled;
-  if (fresh.settled) std::string().swap(fresh.text);
+  fresh.text_kept = whole && !fresh.settled;
+  if (!fresh.text_kept) std::string().swap(fresh.text);
   if (Cache().size() >= kMaxFiles && !Cache().contains(path)) Cache().clear();
   Cache()[path] = std::move(fresh);
   return result;

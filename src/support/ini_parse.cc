@@ -65,43 +65,67 @@ bool IsSkipped(const std::vector<std::string>& skipped, std::string_view name) {
   return false;
 }
 
-template <typename Header, typename Value>
-IniSections Parse(std::string_view text, const std::vector<std::string>& skipped, Header header,
-                  Value value) {
-  IniSections sections;
-  bool skipping = false;
-  ForEachLine(text, [&](std::string_view line, size_t, size_t) {
-    line = TrimView(line);
-    if (line.empty() || line[0] == ';') return;
-    std::string_view name;
-    if (header(line, &name)) {
-      skipping = IsSkipped(skipped, name);
-      if (!skipping) sections.push_back(IniSection{std::string(name), {}});
-      return;
-    }
-    if (skipping) return;
-    size_t eq = line.find('=');
-    if (sections.empty() || eq == std::string_view::npos) return;
-    sections.back().entries.push_back(
-        IniEntry{std::string(TrimView(line.substr(0, eq))), value(line.substr(eq + 1))});
-  });
-  return sections;
+std::string WholeFileValue(std::string_view value) {
+  return std::string(TrimView(value));
+}
+
+}  // namespace
+
+IniReading::IniReading(bool profile_rules, const std::vector<std::string>& skipped)
+    : profile_rules_(profile_rules), skipped_(skipped) {}
+
+void IniReading::Line(std::string_view line) {
+  line = TrimView(line);
+  if (line.empty() || line[0] == ';') return;
+  std::string_view name;
+  if (profile_rules_ ? ProfileHeader(line, &name) : WholeFileHeader(line, &name)) {
+    skipping_ = IsSkipped(skipped_, name);
+    sections_.push_back(IniSection{std::string(name), {}, skipping_});
+    return;
+  }
+  if (skipping_) return;
+  size_t eq = line.find('=');
+  if (sections_.empty() || eq == std::string_view::npos) return;
+  const std::string_view value = line.substr(eq + 1);
+  sections_.back().entries.push_back(
+      IniEntry{std::string(TrimView(line.substr(0, eq))),
+               profile_rules_ ? ProfileValue(value) : WholeFileValue(value)});
+}
+
+IniReadings::IniReadings(const std::vector<std::string>& skipped)
+    : profile_(true, skipped), whole_file_(false, skipped) {}
+
+void IniReadings::Line(std::string_view line) {
+  if (first_line_) {
+    first_line_ = false;
+    line.remove_prefix(BomLength(line));
+  }
+  profile_.Line(line);
+  whole_file_.Line(line);
+}
+
+namespace {
+
+IniSections Parse(std::string_view text, bool profile_rules,
+                  const std::vector<std::string>& skipped) {
+  IniReading reading(profile_rules, skipped);
+  ForEachLine(text, [&](std::string_view line, size_t, size_t) { reading.Line(line); });
+  return reading.Take();
 }
 
 }  // namespace
 
 IniSections ParseProfile(std::string_view text, const std::vector<std::string>& skipped) {
-  return Parse(text, skipped, ProfileHeader, ProfileValue);
+  return Parse(text, true, skipped);
 }
 
 IniSections ParseWholeFile(std::string_view text, const std::vector<std::string>& skipped) {
-  return Parse(text, skipped, WholeFileHeader,
-               [](std::string_view value) { return std::string(TrimView(value)); });
+  return Parse(text, false, skipped);
 }
 
 const IniSection* FindSection(const IniSections& sections, std::string_view name) {
   for (const IniSection& section : sections) {
-    if (SameIniName(section.name, name)) return &section;
+    if (!section.skipped && SameIniName(section.name, name)) return &section;
   }
   return nullptr;
 }
@@ -116,7 +140,7 @@ const std::string* FindValue(const IniSections& sections, std::string_view secti
   return nullptr;
 }
 
-std::string IniWithValue(std::string_view text, std::string_view section, std::string_view key,
+std::string IniWithValue(std::string text, std::string_view section, std::string_view key,
                          std::string_view value) {
   value = value.substr(0, value.find_first_of("\r\n"));
   bool inside = false;   // within the first section of that name
@@ -148,19 +172,19 @@ std::string IniWithValue(std::string_view text, std::string_view section, std::s
     replace_begin = begin;
     replace_end = begin + line.size() - (line.ends_with('\r') ? 1 : 0);
   });
-  std::string out(text);
   if (replace_begin != std::string_view::npos) {
-    return out.replace(replace_begin, replace_end - replace_begin,
-                       file_key + "=" + std::string(value));
+    text.replace(replace_begin, replace_end - replace_begin, file_key + "=" + std::string(value));
+    return text;
   }
   std::string added = std::string(key) + "=" + std::string(value) + "\r\n";
   if (!found) {
     added = "[" + std::string(section) + "]\r\n" + added;
-    insert_at = out.size();
+    insert_at = text.size();
   }
   // The line before may be the file's last one, without a line end.
-  if (insert_at > 0 && out[insert_at - 1] != '\n') added = "\r\n" + added;
-  return out.insert(insert_at, added);
+  if (insert_at > 0 && text[insert_at - 1] != '\n') added = "\r\n" + added;
+  text.insert(insert_at, added);
+  return text;
 }
 
 IniSectionScan::IniSectionScan(std::string_view section, bool profile_rules)
@@ -182,8 +206,7 @@ bool IniSectionScan::Entry(std::string_view line, std::string_view* key, std::st
   const size_t eq = line.find('=');
   if (!inside_ || eq == std::string_view::npos) return false;
   *key = TrimView(line.substr(0, eq));
-  *value = profile_rules_ ? ProfileValue(line.substr(eq + 1))
-                          : std::string(TrimView(line.substr(eq + 1)));
+  *value = profile_rules_ ? ProfileValue(line.substr(eq + 1)) : WholeFileValue(line.substr(eq + 1));
   return true;
 }
 

@@ -109,10 +109,16 @@ void WriteIniString(const std::string& section, const std::string& key, const st
   // A FIFO or device in its place is neither read nor replaced.
   if (PathExists(file) && !FileExists(file)) throw std::runtime_error("Unable to write to " + file);
   std::string text;
+  // Room for the file and the edit at once: a long file is then never copied while it grows.
+  long long mtime_ns = 0;
+  long long size = 0;
+  if (FileStamp(file, &mtime_ns, &size)) {
+    text.reserve(static_cast<size_t>(size) + section.size() + key.size() + value.size() + 16);
+  }
   if (FileExists(file) && !ReadWholeFile(file, &text)) {
     throw std::runtime_error("Unable to write to " + file);
   }
-  bool written = WriteWholeFile(file, IniWithValue(text, section, key, value));
+  bool written = WriteWholeFile(file, IniWithValue(std::move(text), section, key, value));
   ForgetIniFile(file);
   if (!written) throw std::runtime_error("Unable to write to " + file);
 }

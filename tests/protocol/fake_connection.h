@@ -59,10 +59,11 @@ class LaterConnection : public FakeConnection {
     std::function<std::string()> build;
     size_t estimate;
     std::string key;
+    bool always;
   };
   void SendSealedLater(std::function<std::string()> build, size_t estimate,
-                       std::string_view key_text) override {
-    later.push_back({std::move(build), estimate, std::string(key_text)});
+                       std::string_view key_text, bool always) override {
+    later.push_back({std::move(build), estimate, std::string(key_text), always});
   }
   std::vector<Later> later;
 };

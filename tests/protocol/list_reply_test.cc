@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_connection.h"
 #include "protocol/registry_lock.h"
 #include "protocol/reply.h"
+#include "protocol/sealing.h"
 #include "support/param_text.h"
 
 namespace grevik {
@@ -71,9 +73,12 @@ TEST(ListReplyTest, TextIsTheStrReplyOfTheListByteForByte) {
   }
 }
 
-TEST(ListReplyTest, LongListIsBuiltLaterUnlessItsTrafficIsLogged) {
-  std::lock_guard hold(RegistryLock());
-  const std::vector<Item> items = {{{"SessionID", std::string(20000, 'S')}}};
+// A long list is built later, outside RegistryLock. Its traffic line, for a requester whose
+// traffic is logged, is written once it is built, with its counter and place: after the lines
+// before the question, before the connection's next ones, the whole text as at once.
+TEST(ListReplyTest, LongListIsBuiltLaterWithItsTrafficLineInPlace) {
+  std::unique_lock hold(RegistryLock());
+  const std::vector<Item> items = {{{"SessionID", std::string(20000, 'S') + "\r"}}};
   const std::string text = "&SCHEMA=7&RID=4&TIME=20240305140709";
   LaterConnection unlogged;
   const int64_t counter = Traffic().Counter();
@@ -81,23 +86,42 @@ TEST(ListReplyTest, LongListIsBuiltLaterUnlessItsTrafficIsLogged) {
   EXPECT_TRUE(unlogged.Sent().empty());
   ASSERT_EQ(unlogged.later.size(), 1u);
   EXPECT_EQ(unlogged.later[0].key, ReplyKeyText(text));
+  EXPECT_FALSE(unlogged.later[0].always);
   EXPECT_EQ(Traffic().Counter(), counter + 1);
   const std::string built = unlogged.later[0].build();
   EXPECT_EQ(GetStr(built, "STR"), ListByText(items));
   EXPECT_EQ(GetInt(built, "RID", 0), 4);
 
-  // The traffic line needs the text now; so does a short list.
   LaterConnection logged;
   FakeTrafficSink sink(logged);
-  SendListReply(Request(logged, "LOCK_LIST", text), "LOCKS", 1, 20000, Writes(items));
-  SendListReply(Request(unlogged, "LOCK_LIST", text), "LOCKS", 1, 100, Writes(items));
-  EXPECT_TRUE(logged.later.empty());
+  {
+    TrafficBatch batch(Traffic(), logged);
+    Traffic().Write(logged, " IN=", "LOCK_LIST");
+    SendListReply(Request(logged, "LOCK_LIST", text), "LOCKS", 1, 20000, Writes(items));
+    // Asked again before the first is built: this one is built at once, behind it.
+    SendListReply(Request(logged, "LOCK_LIST", text), "LOCKS", 1, 20000, Writes(items));
+  }
+  Traffic().Write(logged, " IN=", "PING");
+  ASSERT_EQ(logged.later.size(), 1u);
+  EXPECT_TRUE(logged.later[0].always);
   EXPECT_EQ(logged.Sent().size(), 1u);
-  EXPECT_EQ(unlogged.later.size(), 1u);
-  EXPECT_EQ(unlogged.Sent().size(), 1u);
-  ASSERT_EQ(sink.Lines().size(), 1u);
-  EXPECT_NE(sink.Lines()[0].find("OUT=&SCHEMA=7&RID=4&TIME="), std::string::npos);
-  EXPECT_NE(sink.Lines()[0].find(std::string(20000, 'S')), std::string::npos);
+  EXPECT_EQ(sink.Lines().size(), 1u);
+  // Built on another thread while this one holds RegistryLock.
+  std::string logged_text;
+  std::thread([&] { logged_text = logged.later[0].build(); }).join();
+  hold.unlock();
+  const std::string at_once = OpenCommandLine(logged.Sent()[0], ReplyKeyText(text));
+  EXPECT_EQ(SetStr(logged_text, "TIME", ""), SetStr(at_once, "TIME", ""));
+  const std::vector<std::string> lines = sink.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  const auto numbered = [](int64_t n, const std::string& rest) {
+    std::string number = std::to_string(n);
+    return std::string(8 - number.size(), ' ') + number + rest + "\r\n";
+  };
+  EXPECT_TRUE(lines[0].ends_with(numbered(counter + 2, "  IN=LOCK_LIST")));
+  EXPECT_TRUE(lines[1].ends_with(numbered(counter + 3, " OUT=" + EscapeControlChars(logged_text))));
+  EXPECT_TRUE(lines[2].ends_with(numbered(counter + 4, " OUT=" + EscapeControlChars(at_once))));
+  EXPECT_TRUE(lines[3].ends_with(numbered(counter + 5, "  IN=PING")));
 }
 
 }  // namespace

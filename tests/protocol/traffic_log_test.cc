@@ -5,6 +5,8 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fake_connection.h"
 #include "protocol/registry_lock.h"
@@ -84,6 +86,51 @@ TEST_F(TrafficLogTest, BatchKeepsOnlyItsConnectionsLines) {
     Traffic().Write(other, "OUT=2");
   }
   EXPECT_EQ(other_sink.Lines().size(), 2u);
+}
+
+// What follows the stamp of each line.
+std::vector<std::string> AfterStamps(const std::vector<std::string>& lines) {
+  std::vector<std::string> rest;
+  for (const std::string& line : lines) rest.push_back(line.substr(line.find("> ") + 2));
+  return rest;
+}
+
+// A line reserved within a batch: the batch's earlier lines leave first, the later ones wait
+// behind it (past an unbinding too), and filling it, from any thread and without RegistryLock,
+// writes it with the counter it was given; one reserved line at a time.
+TEST_F(TrafficLogTest, ReservedLineKeepsItsCounterAndPlace) {
+  Traffic().SetCounter(10);
+  std::shared_ptr<TrafficSlot> slot;
+  {
+    TrafficBatch batch(Traffic(), connection_);
+    Traffic().Write(connection_, " IN=LOCK2_LIST");
+    slot = Traffic().Reserve(connection_, "OUT=");
+    ASSERT_TRUE(slot);
+    EXPECT_TRUE(Traffic().Waits(connection_));
+    EXPECT_EQ(Traffic().Reserve(connection_, "OUT="), nullptr);
+    Traffic().Write(connection_, " IN=PING");
+  }
+  Traffic().Write(connection_, "OUT=PONG");
+  EXPECT_EQ(sink_.Lines().size(), 1u);
+  std::thread([&] { slot->Fill("&STR=a\r\n"); }).join();
+  EXPECT_FALSE(Traffic().Waits(connection_));
+  Traffic().Write(connection_, " IN=BYE");
+  EXPECT_EQ(AfterStamps(sink_.Lines()),
+            (std::vector<std::string>{"      11  IN=LOCK2_LIST\r\n",
+                                      "      12 OUT=&STR=a#13;#10;\r\n", "      13  IN=PING\r\n",
+                                      "      14 OUT=PONG\r\n", "      15  IN=BYE\r\n"}));
+
+  slot = Traffic().Reserve(connection_, "OUT=");
+  Traffic().Write(connection_, "EXCEPTION ", "gone");
+  Traffic().Unbind(connection_);
+  Traffic().Write(connection_, "OUT=lost");
+  EXPECT_EQ(sink_.Lines().size(), 5u);
+  slot->Fill("&STR=b");
+  const std::vector<std::string> lines = sink_.Lines();
+  const std::vector<std::string> tail(lines.begin() + 5, lines.end());
+  EXPECT_EQ(AfterStamps(tail),
+            (std::vector<std::string>{"      16 OUT=&STR=b\r\n", "      17 EXCEPTION gone\r\n"}));
+  EXPECT_EQ(Traffic().Counter(), 18);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
+#include <string>
+#include <vector>
 
 #include "client/grevik_client.h"
 #include "protocol/reply.h"
@@ -87,6 +89,49 @@ TEST_F(MainFormTest, HeloRegistersAndWritesTheTrafficFile) {
   std::string traffic = server_.FileText("LOGS/RECEPTION-20001.log");
   EXPECT_NE(traffic.find("OUT=&INT=1&RID="), std::string::npos) << traffic;
   EXPECT_NE(traffic.find(" IN=PING &RID="), std::string::npos) << traffic;
+}
+
+// A registered workstation's long list is built after its command, off the lock, yet its
+// traffic line keeps its place and counter: after the question, before the next line's, with
+// the reply text whole, as when it was built at once.
+TEST_F(MainFormTest, LongListKeepsItsPlaceInTheTrafficFile) {
+  GrevikClient client;
+  Connect(client);
+  ASSERT_TRUE(client.Request("HELO", kHelo, true));
+  for (int i = 1; i <= 60; ++i) {
+    ASSERT_TRUE(client.Request("LOCK2",
+                               "&Int1=1&Int2=" + std::to_string(i) +
+                                   "&Schema=1&Date1=1&Date2=2&ParamStr=" + std::string(400, '\r'),
+                               true));
+  }
+  const std::string list = "&SCHEMA=1&RID=900&TIME=1";
+  const std::string ping = "&RID=901&TIME=2";
+  client.SendLater("LOCK2_LIST", list, true);
+  client.Send("PING", ping, true);
+  const std::optional<std::string> reply = client.ReadReply(list, GrevikClient::Timeout(5000));
+  ASSERT_TRUE(reply);
+  ASSERT_GT(reply->size(), size_t{16384});
+  ASSERT_TRUE(client.ReadReply(ping, GrevikClient::Timeout(5000)));
+
+  ASSERT_TRUE(server_.WaitForText("LOGS/RECEPTION-20001.log", "STR=PONG"));
+  const std::string traffic = server_.FileText("LOGS/RECEPTION-20001.log");
+  const size_t asked = traffic.find(" IN=LOCK2_LIST " + list + "\r\n");
+  ASSERT_NE(asked, std::string::npos);
+  std::vector<std::string> lines;
+  for (size_t begin = traffic.rfind('\n', asked) + 1, end; begin < traffic.size();
+       begin = end + 2) {
+    end = traffic.find("\r\n", begin);
+    lines.push_back(traffic.substr(begin, end - begin));
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  const auto counter = [](const std::string& line) {
+    return std::stoll(line.substr(line.find("> ") + 2, 8));
+  };
+  const auto text = [](const std::string& line) { return line.substr(line.find("> ") + 11); };
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(counter(lines[i]), counter(lines[0]) + i);
+  EXPECT_EQ(text(lines[1]), "OUT=" + EscapeControlChars(*reply));
+  EXPECT_EQ(text(lines[2]), " IN=PING " + ping);
+  EXPECT_TRUE(text(lines[3]).starts_with("OUT=&RID=901&TIME=")) << lines[3];
 }
 
 TEST_F(MainFormTest, ByeClosesTheConnectionWithoutReply) {

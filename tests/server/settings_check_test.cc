@@ -7,6 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <filesystem>
 
+#include "support/ini_cache.h"
 #include "testing/temp_folder.h"
 
 namespace grevik {
@@ -131,6 +132,36 @@ TEST_F(SettingsCheckTest, CheckListsEveryKeyAndFlagsWhatWillNotWork) {
                                   "\r\n[HTTPServer]\r\nBindingPort=0\r\n[Localization]\r\n"
                                   "CurrentLanguage=russian\r\n");
   EXPECT_EQ(CheckSettings(files_, folder_.Path()).problems, std::vector<std::string>{});
+}
+
+// The access lists are checked line by line and never parsed into the settings readings, so
+// that a long list costs no memory here; the problems stay the same, a list section in the
+// file read only for [SERVER] included, in its place.
+TEST_F(SettingsCheckTest, ListsAreCheckedWithoutBeingHeld) {
+  files_.server = folder_.Path() + "etc/grevik.ini";
+  folder_.Write("etc/grevik.ini",
+                "[SERVER]\r\nTCPPort=0\r\n[PellaroBlackList]\r\nDESK-1=1\r\n[SERVR]\r\n");
+  std::string list = "[general]\r\nMutexName=Local\r\n[PellaroBlackList]\r\n";
+  for (int i = 0; i < 1000; ++i) list += "DESK-" + std::to_string(i) + "=1\r\n";
+  list += "DESK-X=yes\r\n[pellarowhitelist]\r\nDESK-2=1\r\n";
+  folder_.Write("grevik.ini", list);
+  const std::string left_out =
+      ini() + ": [PellaroBlackList] DESK-X=yes: not a number; the line is left out";
+  EXPECT_EQ(SettingsWarnings(files_), std::vector<std::string>{left_out});
+  const SettingsReport report = CheckSettings(files_, folder_.Path());
+  EXPECT_EQ(std::vector<std::string>(report.problems.begin(), report.problems.begin() + 3),
+            (std::vector<std::string>{
+                left_out, files_.server + ": [PellaroBlackList] is not read from this file",
+                files_.server + ": [SERVR]: unknown section (a typo?)"}));
+  EXPECT_TRUE(Contains(report.listing, "DESK-999=1  (file)\nDESK-X=yes  (file)\n"));
+  EXPECT_TRUE(Contains(report.listing, "[PellaroWhiteList] read before every command\nDESK-2=1"));
+  const auto readings = ParsedIniFile(ini());
+  ASSERT_NE(readings, nullptr);
+  for (const IniSections* sections : {&readings->profile, &readings->whole_file}) {
+    for (const IniSection& section : *sections) {
+      EXPECT_LE(section.entries.size(), 1u) << section.name;
+    }
+  }
 }
 
 }  // namespace

@@ -80,5 +80,39 @@ TEST(IniCacheTest, SkippedSectionIsLeftOutAndOthersReadAsBefore) {
   EXPECT_TRUE(ReadIniSection(kSkipped, file).empty());
 }
 
+// Every section and entry in order, for comparing two readings whole.
+std::string Flat(const IniSections& sections) {
+  std::string flat;
+  for (const IniSection& section : sections) {
+    flat += "[" + section.name + "]\n";
+    for (const IniEntry& entry : section.entries) flat += entry.key + "=" + entry.value + "\n";
+  }
+  return flat;
+}
+
+// The file is read line by line; both readings are those of its text parsed whole, whatever
+// its line ends, a byte order mark, a last line without an end or a line longer than a piece
+// of the reading.
+TEST(IniCacheTest, ReadingsAreThoseOfTheWholeText) {
+  const std::string long_value(3 << 20, 'v');
+  const std::string texts[] = {
+      "\xEF\xBB\xBF[A]\r\nk = \"q\" \r\n;c=1\r\n[B] x\r\nk=2\r\n[ C ]\nk='3'",
+      "k=0\n[A]\nk\n=v\n[A]\nk=second\n\n[B\n]k=4\n",
+      "[A]\r\nlong=" + long_value + "\r\nafter=1\r\n[B]\r\n\xEF\xBB\xBFk=5",
+      "",
+  };
+  TempFolder folder;
+  const std::string file = folder.Path() + "readings.ini";
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    folder.Write("readings.ini", text);
+    ForgetIniFile(file);
+    auto ini = ParsedIniFile(file);
+    ASSERT_NE(ini, nullptr);
+    EXPECT_EQ(Flat(ini->profile), Flat(ParseProfile(text)));
+    EXPECT_EQ(Flat(ini->whole_file), Flat(ParseWholeFile(text)));
+  }
+}
+
 }  // namespace
 }  // namespace grevik
