@@ -121,9 +121,8 @@ int Run(int argc, char** argv) {
   window.Run(form.clients(), form.locks());
   Gdiplus::GdiplusShutdown(gdiplus);
   std::wcout.flush();
-  // Ends here, threads and all: with mingw-w64's static runtime a thread that ends with more
-  // than one thread_local object (the sealing's two ciphers) corrupts the heap, and every
-  // thread that sealed a line has them.
+  // Ends here, threads and all: the pictures are taken, and the server behind them needs no
+  // orderly stop.
   ExitProcess(taken.saved ? 0 : 1);
 }
 
