@@ -8,7 +8,7 @@
 
 namespace grevik {
 
-TAppTavrinService::TAppTavrinService(TServiceSettings settings) : settings_(std::move(settings)) {
+TAppTavrinService::TAppTavrinService(ServiceSettings settings) : settings_(std::move(settings)) {
   for (const std::string& dependency : settings_.Dependencies) {
     LogInfo(SafeFormat("%s add Dependency %s", settings_.ServiceName, dependency));
   }

@@ -12,7 +12,7 @@ namespace grevik {
 class TAppTavrinService {
  public:
   // Logs each dependency taken ("%s add Dependency %s") and each one left out.
-  explicit TAppTavrinService(TServiceSettings settings);
+  explicit TAppTavrinService(ServiceSettings settings);
 
   // systemd: writes the unit file (refused when one exists), reloads systemd and enables the
   // service. Windows: registers the service (own process, interactive, automatic start, the
@@ -29,13 +29,13 @@ class TAppTavrinService {
   // The orderly stop begins: tells the service manager.
   void OnStop();
 
-  const TServiceSettings& settings() const { return settings_; }
+  const ServiceSettings& settings() const { return settings_; }
 
  private:
   // Starts the service when StartAfterInstall is above 0.
   void AfterInstall();
 
-  TServiceSettings settings_;
+  ServiceSettings settings_;
 };
 
 }  // namespace grevik

@@ -39,8 +39,8 @@ std::string ReadServiceName() {
   return ReadName("ServiceName");
 }
 
-TServiceSettings ReadServiceSettings() {
-  TServiceSettings settings;
+ServiceSettings ReadServiceSettings() {
+  ServiceSettings settings;
   settings.ServiceName = ReadName("ServiceName");
   settings.DisplayName = ReadName("DisplayName");
   settings.Description = ReadIniString(kSection, "Description", "");

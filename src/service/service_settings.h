@@ -9,7 +9,7 @@ namespace grevik {
 
 inline constexpr char kDefaultServiceName[] = "GrevikService";
 
-struct TServiceSettings {
+struct ServiceSettings {
   std::string ServiceName = kDefaultServiceName;
   std::string DisplayName = kDefaultServiceName;
   std::string Description;
@@ -23,7 +23,7 @@ struct TServiceSettings {
 // ServiceName, or the default when it is empty.
 std::string ReadServiceName();
 // Every setting; unreadable values keep their defaults.
-TServiceSettings ReadServiceSettings();
+ServiceSettings ReadServiceSettings();
 
 // Why a name cannot name a unit file ("/" would lead out of the unit folder, a control
 // character would break the file's lines, a leading "-" would read as an option of

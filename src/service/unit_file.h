@@ -36,7 +36,7 @@ std::string UnitFilePath(const std::string& service_name);
 // as UTF-8, converted from the settings' Windows-1251. Empty, with *error set, when a text cannot
 // stand in a unit: a control character would end its line there and let the rest of the text be
 // read as settings of its own.
-std::string UnitFileText(const TServiceSettings& settings, const TUnitLayout& layout,
+std::string UnitFileText(const ServiceSettings& settings, const TUnitLayout& layout,
                          std::string* error);
 
 }  // namespace grevik

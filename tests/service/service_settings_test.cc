@@ -8,7 +8,7 @@ namespace {
 using ServiceSettingsTest = testing::ServiceEnv;
 
 TEST_F(ServiceSettingsTest, DefaultsWithoutSettings) {
-  TServiceSettings settings = ReadServiceSettings();
+  ServiceSettings settings = ReadServiceSettings();
   EXPECT_EQ(settings.ServiceName, "GrevikService");
   EXPECT_EQ(settings.DisplayName, "GrevikService");
   EXPECT_EQ(settings.Description, "");
@@ -23,7 +23,7 @@ TEST_F(ServiceSettingsTest, ReadsValuesAndDependenciesInSectionOrder) {
       "Description=Locks of the front desk\r\nStartAfterInstall=0x1\r\n"
       "[appservice.Dependencies]\r\n2= redis-server \r\n1=Spooler\r\nempty=\r\nnoequals\r\n"
       "3=network.target\r\n");
-  TServiceSettings settings = ReadServiceSettings();
+  ServiceSettings settings = ReadServiceSettings();
   EXPECT_EQ(settings.ServiceName, "Hotel");
   EXPECT_EQ(settings.DisplayName, "Hotel server");
   EXPECT_EQ(settings.Description, "Locks of the front desk");
@@ -35,7 +35,7 @@ TEST_F(ServiceSettingsTest, ReadsValuesAndDependenciesInSectionOrder) {
 
 TEST_F(ServiceSettingsTest, UnreadableValuesTakeTheirDefaults) {
   WriteIni("[appservice]\r\nServiceName=\r\nDisplayName=\r\nStartAfterInstall=yes\r\n");
-  TServiceSettings settings = ReadServiceSettings();
+  ServiceSettings settings = ReadServiceSettings();
   EXPECT_EQ(settings.ServiceName, "GrevikService");
   EXPECT_EQ(settings.DisplayName, "GrevikService");
   EXPECT_EQ(settings.StartAfterInstall, 0);
@@ -45,7 +45,7 @@ TEST_F(ServiceSettingsTest, DependenciesThatCannotNameAUnitAreLeftOut) {
   WriteIni(
       "[appservice.Dependencies]\r\n1=../etc/passwd\r\n2=two words\r\n3=-H\r\n"
       "4=be\x07ll\r\n5=ok\r\n");
-  TServiceSettings settings = ReadServiceSettings();
+  ServiceSettings settings = ReadServiceSettings();
   EXPECT_EQ(settings.Dependencies, std::vector<std::string>{"ok"});
   ASSERT_EQ(settings.RefusedDependencies.size(), 4u);
   EXPECT_EQ(settings.RefusedDependencies[0], "../etc/passwd (the name contains \"/\")");

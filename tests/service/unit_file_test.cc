@@ -23,7 +23,7 @@ TUnitLayout OptLayout() {
   return layout;
 }
 
-std::string Text(const TServiceSettings& settings, const TUnitLayout& layout) {
+std::string Text(const ServiceSettings& settings, const TUnitLayout& layout) {
   std::string error;
   std::string text = UnitFileText(settings, layout, &error);
   EXPECT_EQ(error, "");
@@ -31,7 +31,7 @@ std::string Text(const TServiceSettings& settings, const TUnitLayout& layout) {
 }
 
 TEST_F(UnitFileTest, UnitWithDependenciesAndSandbox) {
-  TServiceSettings settings;
+  ServiceSettings settings;
   settings.ServiceName = "Hotel";
   settings.DisplayName = "Hotel server";
   settings.Dependencies = {"Spooler", "redis-server.service", "remote-fs.target"};
@@ -88,7 +88,7 @@ TEST_F(UnitFileTest, UnitWithDependenciesAndSandbox) {
 }
 
 TEST_F(UnitFileTest, CyrillicDescriptionIsWrittenAsUtf8) {
-  TServiceSettings settings;
+  ServiceSettings settings;
   settings.Description = "\xCF\xF0\xE8\xB8\xEC \xE3\xEE\xF1\xF2\xE5\xE9 100%";  // 1251
   EXPECT_NE(Text(settings, OptLayout()).find("Description=Приём гостей 100%%\n"),
             std::string::npos);
@@ -101,7 +101,7 @@ TEST_F(UnitFileTest, PathsAreQuotedAsSystemdReadsThem) {
   layout.User = "hotel";
   layout.WritableFolders = {"/srv/my app/50%/a\"b"};
   layout.OptionalFolders = {"/var/log/my logs"};
-  const std::string text = Text(TServiceSettings(), layout);
+  const std::string text = Text(ServiceSettings(), layout);
   // ExecStart and ReadWritePaths unquote with C escapes; WorkingDirectory takes the value as
   // it stands.
   EXPECT_NE(text.find("ExecStart=\"/srv/my app/50%%/a$c/grevik\"\n"), std::string::npos) << text;
@@ -137,7 +137,7 @@ TEST_F(UnitFileTest, TextsThatWouldBreakTheUnitAreRefused) {
        "the program's path contains a quote or a backslash"},
   };
   for (const Case& c : cases) {
-    TServiceSettings settings;
+    ServiceSettings settings;
     settings.Description = c.description;
     settings.DisplayName = c.display_name;
     TUnitLayout layout = OptLayout();
@@ -149,7 +149,7 @@ TEST_F(UnitFileTest, TextsThatWouldBreakTheUnitAreRefused) {
 }
 
 TEST_F(UnitFileTest, InstallRefusesAControlCharacterAndWritesNothing) {
-  TServiceSettings settings;
+  ServiceSettings settings;
   settings.ServiceName = "Hotel";
   settings.Description = "Hotel\r[Service]\rExecStartPre=/bin/sh -c id";
   setenv("GREVIK_SYSTEMCTL", "/bin/false", 1);
@@ -178,7 +178,7 @@ TEST_F(UnitFileTest, InPlaceLayoutWritesItsFolderAndConfiguredOuterFolders) {
   }
   EXPECT_NE(layout.User, "root");
 
-  const std::string text = Text(TServiceSettings(), layout);
+  const std::string text = Text(ServiceSettings(), layout);
   EXPECT_NE(text.find("CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n"), std::string::npos);
   EXPECT_NE(text.find("AmbientCapabilities=CAP_NET_BIND_SERVICE\n"), std::string::npos);
   EXPECT_EQ(text.find("PrivateUsers="), std::string::npos);

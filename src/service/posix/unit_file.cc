@@ -131,7 +131,7 @@ std::string LayoutSandbox(const TUnitLayout& layout) {
 }
 
 // Every text that goes into the unit, named for the error message.
-std::string LayoutFault(const TServiceSettings& settings, const TUnitLayout& layout) {
+std::string LayoutFault(const ServiceSettings& settings, const TUnitLayout& layout) {
   std::vector<std::pair<std::string, std::string>> texts = {
       {"the program's path", layout.ProgramFile},
       {"the working folder", layout.WorkingFolder},
@@ -173,7 +173,7 @@ bool ServiceExists(const std::string& machine, const std::string& service_name) 
          FileExists(std::string(kPackageUnitFolder) + "/" + service_name + ".service");
 }
 
-std::string UnitFileText(const TServiceSettings& settings, const TUnitLayout& layout,
+std::string UnitFileText(const ServiceSettings& settings, const TUnitLayout& layout,
                          std::string* error) {
   *error = LayoutFault(settings, layout);
   if (!error->empty()) return {};

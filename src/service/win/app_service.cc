@@ -28,7 +28,7 @@ std::string WriteDescription(const std::string& name, const std::string& descrip
 
 // Registers the service and writes its description; a description that cannot be written
 // undoes the registration. The handles are closed before the service is started.
-std::string RegisterService(const TServiceSettings& settings, const std::string& program_file) {
+std::string RegisterService(const ServiceSettings& settings, const std::string& program_file) {
   ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) return SystemError("can't open the service manager");
   const std::string dependencies = DependencyList(settings.Dependencies);
