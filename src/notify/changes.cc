@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "protocol/registry_lock.h"
 #include "support/server_counters.h"
 
 namespace grevik {
@@ -45,6 +46,7 @@ const TChanges::Queue& TChanges::QueueOf(int32_t subscribe_id) const {
 }
 
 std::vector<std::unique_ptr<TChangeItem>> TChanges::TakeSubscribeChanges(int32_t subscribe_id) {
+  RegistryLock().AssertHeld();
   std::vector<std::unique_ptr<TChangeItem>> taken;
   auto queue = by_subscribe_.find(subscribe_id);
   if (queue == by_subscribe_.end()) return taken;
@@ -62,6 +64,7 @@ void TChanges::RemoveSubscribeChanges(int32_t subscribe_id) {
 }
 
 void TChanges::RemoveClientChanges(int32_t client_id) {
+  RegistryLock().AssertHeld();
   auto publisher = by_client_.find(client_id);
   if (publisher == by_client_.end()) return;
   // Erasing the last one erases the publisher's index too.
@@ -112,6 +115,7 @@ void TChanges::Erase(int32_t subscribe_id, int32_t id) {
 }
 
 void TChanges::Index(TChangeItem& change) {
+  RegistryLock().AssertHeld();
   by_client_[change.ClientID].emplace(change.ID, &change);
   order_.emplace_hint(order_.end(), change.ID, change.SubscribeID);
   ++count_;
@@ -123,6 +127,7 @@ void TChanges::Index(TChangeItem& change) {
 }
 
 void TChanges::Unindex(const TChangeItem& change) {
+  RegistryLock().AssertHeld();
   auto publisher = by_client_.find(change.ClientID);
   publisher->second.erase(change.ID);
   if (publisher->second.empty()) by_client_.erase(publisher);

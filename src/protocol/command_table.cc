@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "log/log.h"
+#include "protocol/registry_lock.h"
 #include "support/ansi.h"
 #include "support/server_counters.h"
 
@@ -39,6 +40,7 @@ const CommandTable::Command* CommandTable::Match(std::string_view line,
 }
 
 void CommandTable::Run(const Command& command, const Request& request) {
+  RegistryLock().AssertHeld();
   CommandMeter meter(command.word);
   if (LogWants(kLogTrace)) LogTrace(">>>>> START : command " + command.word);
   try {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "log/log.h"
+#include "protocol/registry_lock.h"
 #include "protocol/sealing.h"
 #include "protocol/traffic_log.h"
 #include "support/param_text.h"
@@ -38,6 +39,7 @@ bool RunMatched(const CommandTable& table, Connection& connection, std::string_v
 
 void HandleLine(const CommandTable& table, const AccessCheck& check, Connection& connection,
                 std::string_view line) {
+  RegistryLock().AssertHeld();
   if (line.empty()) return;
   // Enciphered path: a plain line opens to the empty text and runs nothing here.
   std::string opened;

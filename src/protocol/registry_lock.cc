@@ -2,8 +2,8 @@
 
 namespace grevik {
 
-std::recursive_mutex& RegistryLock() {
-  static std::recursive_mutex lock;
+RegistryMutex& RegistryLock() {
+  static RegistryMutex lock;
   return lock;
 }
 

@@ -5,6 +5,7 @@
 
 #include "log/log.h"
 #include "log/report_exception.h"
+#include "protocol/registry_lock.h"
 #include "protocol/traffic_log.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
@@ -23,6 +24,7 @@ bool HasNonBlank(std::string_view s) {
 }  // namespace
 
 void SendReplyText(const Request& request, const std::string& text) {
+  RegistryLock().AssertHeld();
   Connection& connection = request.connection;
   if (!connection.Connected()) {
     LogInfo(SafeFormat("%s: ERROR AThread.Connection=nil", kSendReply));

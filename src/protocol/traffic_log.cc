@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "protocol/registry_lock.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
 
@@ -26,10 +27,12 @@ TrafficLog& Traffic() {
 }
 
 void TrafficLog::Bind(const Connection& connection, TrafficSink* sink) {
+  RegistryLock().AssertHeld();
   sinks_[&connection] = sink;
 }
 
 void TrafficLog::Unbind(const Connection& connection) {
+  RegistryLock().AssertHeld();
   if (batch_connection_ == &connection) WriteBatch();
   sinks_.erase(&connection);
   // A reserved line keeps where it goes; what waits behind it goes there too.

@@ -22,6 +22,7 @@ TClients::~TClients() {
 }
 
 int TClients::IndexOfConnection(const Connection* connection) const {
+  RegistryLock().AssertHeld();
   const TClientItem* client = ClientOfConnection(connection);
   return client ? IndexOfID(client->ID) : -1;
 }
@@ -32,6 +33,7 @@ TClientItem* TClients::ClientOfConnection(const Connection* connection) const {
 }
 
 int TClients::IndexOfID(int32_t id) const {
+  RegistryLock().AssertHeld();
   // Records are appended with growing identifiers and never move, so the list is sorted.
   auto it = std::lower_bound(items_.begin(), items_.end(), id,
                              [](const auto& item, int32_t key) { return item->ID < key; });
@@ -39,6 +41,7 @@ int TClients::IndexOfID(int32_t id) const {
 }
 
 TClientItem& TClients::Add(Connection* connection) {
+  RegistryLock().AssertHeld();
   auto item = std::make_unique<TClientItem>();
   item->ID = ++client_counter_;
   item->RegTime = Now();
@@ -55,6 +58,7 @@ void TClients::AddCleanup(Cleanup cleanup) {
 }
 
 void TClients::TouchClient(const Connection* connection) {
+  RegistryLock().AssertHeld();
   TClientItem* client = ClientOfConnection(connection);
   if (!client) return;
   client->LastTime = Now();
@@ -114,6 +118,7 @@ std::exception_ptr TClients::RunCleanups(TClientItem& client) {
 }
 
 void TClients::Remove(TClientItem& client) {
+  RegistryLock().AssertHeld();
   by_connection_.erase(client.connection);
   Traffic().Unbind(*client.connection);
   items_.erase(items_.begin() + IndexOfID(client.ID));

@@ -6,6 +6,7 @@
 #include "log/log.h"
 #include "log/log_file.h"
 #include "log/report_exception.h"
+#include "protocol/registry_lock.h"
 #include "registry/access_list.h"
 #include "registry/client_text.h"
 #include "registry/clients.h"
@@ -102,6 +103,7 @@ ExportTexts& LastExport() {
 }  // namespace
 
 std::string ConnectListPayload(const TClients& clients) {
+  RegistryLock().AssertHeld();
   std::string payload;
   BuildPayload(clients, &payload);
   return payload;
@@ -131,6 +133,7 @@ void NoteFileResult(const std::exception* error) {
 }  // namespace
 
 void ExportConnectList(const TClients& clients) {
+  RegistryLock().AssertHeld();
   LogTrace(">>>>> START : ExportConnectList");
   struct StopLine {
     ~StopLine() { LogTrace("STOP : ExportConnectList"); }

@@ -37,7 +37,7 @@ std::list<TrafficFile*>& OpenFiles() {
 }  // namespace
 
 std::vector<std::string> OpenTrafficFileNames() {
-  std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   std::vector<std::string> names;
   for (const TrafficFile* file : OpenFiles()) names.push_back(file->open_name());
   return names;

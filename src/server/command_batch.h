@@ -25,7 +25,7 @@ class CommandBatch {
 
  private:
   // Ended in reverse order: log lines, then traffic lines, then the lock.
-  std::lock_guard<std::recursive_mutex> lock_;
+  std::lock_guard<RegistryMutex> lock_;
   TrafficBatch traffic_;
   std::shared_ptr<const AccessLists> access_lists_;
   LogBatch log_;

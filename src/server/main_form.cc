@@ -148,7 +148,7 @@ void TForm1::FormCreate() {
   api_.SetListening({SafeFormat("%s:%d", tcp_host_, tcp_port_), http_.ListeningText()});
 
   view_.UpdateStatusBar();
-  std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Traffic().SetCounter(0);
 }
 
@@ -198,7 +198,7 @@ void TForm1::IdTCPServerExecute(Connection& connection, LineSource& lines) {
 
 void TForm1::IdTCPServerException(Connection& connection, const std::string& message) {
   {
-    std::lock_guard<std::recursive_mutex> lock(RegistryLock());
+    std::lock_guard<RegistryMutex> lock(RegistryLock());
     Traffic().Write(connection, "EXCEPTION ", message);
   }
   LogDebug("***** EXCEPTION ***** ");

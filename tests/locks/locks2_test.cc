@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <mutex>
 
 #include "protocol/fake_connection.h"
+#include "protocol/registry_lock.h"
 
 namespace grevik {
 namespace {
@@ -41,6 +43,8 @@ class Locks2Test : public ::testing::Test {
   FakeConnection connection_;
   TClientItem owner_;
   TLocks2 locks2_;
+  // Held on the test's thread, as the command thread holds it when it calls the tables.
+  std::unique_lock<RegistryMutex> held_{RegistryLock()};
 };
 
 TEST_F(Locks2Test, ClosedIntervalsOfTheSameObjectConflict) {

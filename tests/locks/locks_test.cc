@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "locks/locks2.h"
 #include "protocol/fake_connection.h"
+#include "protocol/registry_lock.h"
 #include "registry/registry_env.h"
 
 namespace grevik {
@@ -51,6 +53,8 @@ class LocksTest : public ::testing::Test {
   TClientItem owner_a_;
   TClientItem owner_b_;
   TLocks locks_;
+  // Held on the test's thread, as the command thread holds it when it calls the tables.
+  std::unique_lock<RegistryMutex> held_{RegistryLock()};
 };
 
 TEST_F(LocksTest, FindByKeysFollowsTheRequestSchema) {

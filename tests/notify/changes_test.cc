@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "notify/notify_env.h"
+#include "protocol/registry_lock.h"
 
 namespace grevik {
 namespace {
@@ -26,6 +28,7 @@ std::vector<int32_t> Id2s(const TChanges::Queue& queue) {
 }
 
 TEST(ChangesTest, APollTakesItsOwnQueueNewestFirst) {
+  std::lock_guard held(RegistryLock());  // as the command thread calls the tables
   TChanges changes;
   const TChangeItem& first = changes.Add(1, 20, 100, 3, "&A=1");
   EXPECT_EQ(first.ID, 1);
@@ -52,6 +55,7 @@ TEST(ChangesTest, APollTakesItsOwnQueueNewestFirst) {
 }
 
 TEST(ChangesTest, RemovalsByPublisherAndBySubscriptionKeepTheRest) {
+  std::lock_guard held(RegistryLock());  // as the command thread calls the tables
   TChanges changes;
   changes.Add(1, 20, 0, 1, "");
   changes.Add(2, 20, 0, 2, "");

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
+
+#include "protocol/registry_lock.h"
 
 namespace grevik {
 namespace {
@@ -21,6 +24,7 @@ std::vector<int32_t> Ids(const TSubscribes& subscribes) {
 }
 
 TEST(SubscribesTest, HandsOutIdsInTableOrderAndNeverReusesThem) {
+  std::lock_guard held(RegistryLock());  // as the command thread calls the tables
   TSubscribes subscribes;
   EXPECT_EQ(subscribes.LastID(), 0);
   const TSubscribeItem& first = subscribes.Add(7, 5, "&DATE0=20240310");
@@ -43,6 +47,7 @@ TEST(SubscribesTest, HandsOutIdsInTableOrderAndNeverReusesThem) {
 }
 
 TEST(SubscribesTest, RemoveClientSubscribesTakesOnlyThatClientsFromEveryIndex) {
+  std::lock_guard held(RegistryLock());  // as the command thread calls the tables
   TSubscribes subscribes;
   subscribes.Add(7, 5, "");  // 1
   subscribes.Add(8, 5, "");  // 2

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -71,6 +72,8 @@ class CommandRunTest : public ::testing::Test {
  protected:
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
   FakeConnection connection_;
+  // Held on the test's thread, as the command thread holds it when it calls the tables.
+  std::unique_lock<RegistryMutex> held_{RegistryLock()};
 };
 
 TEST_F(CommandRunTest, HandlerRunsInsideTheBracket) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 
 #include "fake_connection.h"
@@ -77,6 +78,8 @@ class ReplyTest : public ::testing::Test {
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
   FakeConnection connection_;
   FakeTrafficSink sink_{connection_};
+  // Held on the test's thread, as the command thread holds it when it calls the tables.
+  std::unique_lock<RegistryMutex> held_{RegistryLock()};
 };
 
 TEST_F(ReplyTest, StrReplyIsSealedUnderRidAndTime) {

@@ -16,7 +16,7 @@ namespace {
 
 class TrafficLogTest : public ::testing::Test {
  protected:
-  std::lock_guard<std::recursive_mutex> lock_{RegistryLock()};
+  std::lock_guard<RegistryMutex> lock_{RegistryLock()};
   FakeConnection connection_;
   FakeTrafficSink sink_{connection_};
 };

@@ -191,6 +191,7 @@ TEST_F(CheckThreadTest, BlackListedClientIsDisconnected) {
 
   Lists("", "RECEPTION-2=1\r\n");
   EXPECT_EQ(GetInt(ClientRecordText(clients_.Item(0)), "BLACKLIST", 0), 1);
+  env_.ReleaseRegistryLock();  // the check takes it itself here
   bool locked_while_disconnecting = false;
   clients_.AddCleanup(
       [&](TClientItem&) { locked_while_disconnecting = RegistryLockHeldElsewhere(); });

@@ -114,6 +114,7 @@ TEST_F(ClientsTest, DisconnectRunsCleanupsRemovesTheRecordAndClosesOnce) {
 TEST_F(ClientsTest, NeedLockHoldsRegistryLockOnlyInside) {
   FakeConnection& connection = a_;
   clients_.Add(&connection);
+  env_.ReleaseRegistryLock();  // DisconnectClient takes it itself here
   bool held_inside = false;
   clients_.AddCleanup([&](TClientItem&) { held_inside = RegistryLockHeldElsewhere(); });
   clients_.DisconnectClient(&connection, true);
@@ -124,6 +125,7 @@ TEST_F(ClientsTest, NeedLockHoldsRegistryLockOnlyInside) {
 TEST_F(ClientsTest, FailingCleanupIsLoggedAndTheRecordStillGoes) {
   FakeConnection& connection = a_;
   clients_.Add(&connection);
+  env_.ReleaseRegistryLock();  // DisconnectClient takes it itself here
   bool later_ran = false;
   clients_.AddCleanup([](TClientItem&) { throw std::runtime_error("boom"); });
   clients_.AddCleanup([&](TClientItem&) { later_ran = true; });

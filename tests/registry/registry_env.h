@@ -5,10 +5,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "protocol/registry_lock.h"
 #include "registry/client_item.h"
 #include "registry/operator_view.h"
 #include "support/settings.h"
@@ -48,7 +50,12 @@ class RegistryEnv {
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
+  // The test's thread holds RegistryLock throughout, as the command thread does when it calls
+  // the tables; a test of what other threads see lets it go.
+  void ReleaseRegistryLock() { held_.unlock(); }
+
  private:
+  std::unique_lock<RegistryMutex> held_{RegistryLock()};
   std::string previous_ini_;
   std::filesystem::path previous_folder_;
   std::filesystem::path folder_;

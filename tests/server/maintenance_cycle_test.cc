@@ -213,6 +213,7 @@ TEST_F(UpdateClientsTest, LogsEveryStepWithTheCountOfThatMoment) {
 
 TEST_F(UpdateClientsTest, WritesExitAndReleasesTheLockWhenAStepFails) {
   Register();
+  env_.ReleaseRegistryLock();  // the cycle takes it itself here
   view_.fail = true;
 
   EXPECT_THROW(Cycle(0, false, true), std::runtime_error);

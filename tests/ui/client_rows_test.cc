@@ -51,7 +51,7 @@ class ClientRowsTest : public ::testing::Test {
 
 TEST_F(ClientRowsTest, HeloGivesARowAtTheCycleAndByeTakesIt) {
   TClientItem& anna = env_.Register("DESK-A", "anna");
-  env_.clients.TouchClient(anna.connection);
+  env_.Touch(anna);
   EXPECT_TRUE(Handle());  // only the status bar: no row before the cycle
   EXPECT_TRUE(list_.rows.empty());
 
@@ -66,7 +66,7 @@ TEST_F(ClientRowsTest, HeloGivesARowAtTheCycleAndByeTakesIt) {
   Handle();
   anna.Login = "anya";
   const int writes = list_.writes;
-  env_.clients.TouchClient(anna.connection);
+  env_.Touch(anna);
   Handle();
   // Appended at the end; the refreshed row keeps its place and only its changed cells (the
   // user, perhaps the last time) are written.
@@ -89,7 +89,7 @@ TEST_F(ClientRowsTest, AHiddenWindowLosesRowsButGetsNone) {
   env_.Disconnect(leaving);
   TClientItem& late = env_.Register("DESK-C", "clara");
   env_.MaintenanceCycle();
-  env_.clients.TouchClient(late.connection);
+  env_.Touch(late);
   Handle();
   EXPECT_EQ(list_.Column(1), std::vector<std::string>{"DESK-B"});
 
@@ -127,7 +127,7 @@ TEST_F(ClientRowsTest, AColumnClickSortsOnceByText) {
   // The rows know their clients after sorting: a refresh finds its own row.
   TClientItem& nine = env_.clients.Item(0);
   nine.CompName = "gamma";
-  env_.clients.TouchClient(nine.connection);
+  env_.Touch(nine);
   env_.Register("aaa", "aaa");  // a new row goes last
   env_.MaintenanceCycle();
   Handle();

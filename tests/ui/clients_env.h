@@ -15,7 +15,7 @@
 
 namespace grevik {
 
-// Registers clients the way HELO does, each on its own fake connection.
+// Registers clients the way HELO does (under RegistryLock), each on its own fake connection.
 class ClientsEnv {
  public:
   explicit ClientsEnv(OperatorView& view) : clients(view) {}
@@ -24,6 +24,7 @@ class ClientsEnv {
   }
 
   TClientItem& Register(const std::string& computer, const std::string& user) {
+    std::lock_guard lock(RegistryLock());
     connections.push_back(std::make_unique<FakeConnection>());
     TClientItem& client = clients.Add(connections.back().get());
     client.CompName = computer;
@@ -33,8 +34,14 @@ class ClientsEnv {
     return client;
   }
   void Disconnect(TClientItem& client) { clients.DisconnectClient(client.connection, true); }
+  // What a workstation's PING does to its record.
+  void Touch(const TClientItem& client) {
+    std::lock_guard lock(RegistryLock());
+    clients.TouchClient(client.connection);
+  }
   // What the maintenance cycle does for the window: every record, from the last to the first.
   void MaintenanceCycle() {
+    std::lock_guard lock(RegistryLock());
     for (int i = clients.Count() - 1; i >= 0; --i) {
       clients.view().UpdateListBox(i, clients.Item(i), false);
     }
@@ -52,6 +59,12 @@ inline void TakeRecordLock(TLocks& locks, TClientItem& holder, int ref1) {
     item.Ref1 = ref1;
     item.RegDate = Now();
   });
+}
+
+// Ends holder's record locks, as its disconnect does.
+inline void DropRecordLocks(TLocks& locks, const TClientItem& holder) {
+  std::lock_guard lock(RegistryLock());
+  locks.RemoveByConnection(holder.connection);
 }
 
 // Every component of the main window and its locks window, by the language file's names.

@@ -46,7 +46,7 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, ARowAppearsOnlyAtTheMaintenanceCycle) {
   TClientItem& client = env_.Register("DESK-A", "anna");
-  env_.clients.TouchClient(client.connection);  // a command refreshes the record
+  env_.Touch(client);  // a command refreshes the record
   Handle();
   EXPECT_EQ(window_.list().topLevelItemCount(), 0);
   EXPECT_EQ(Panel(2), "1 clients");
@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, ARowAppearsOnlyAtTheMaintenanceCycle) {
   TClientItem& second = env_.Register("DESK-B", "boris");
   env_.MaintenanceCycle();
   client.Login = "anya";
-  env_.clients.TouchClient(client.connection);
+  env_.Touch(client);
   Handle();
   // Appended at the end; a refreshed row keeps its place.
   EXPECT_EQ(Column(0),
@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, LocksWindowListsACopyAndForgetsItOnClose) {
   EXPECT_EQ(rows,
             (std::vector<std::vector<std::string>>{{id, "1", ""}, {id, "2", ""}, {id, "3", ""}}));
   EXPECT_EQ(open().size(), 4u);
-  locks_.RemoveByConnection(holder.connection);
+  DropRecordLocks(locks_, holder);
 }
 
 // Many threads call the view under RegistryLock while the window handles events: every

@@ -102,7 +102,7 @@ class WinMainWindowTest : public ::testing::Test {
 
 TEST_F(WinMainWindowTest, HeloAndByeReachTheListThroughTheMessageQueue) {
   TClientItem& anna = env_.Register("DESK-A", "anna");  // HELO
-  env_.clients.TouchClient(anna.connection);
+  env_.Touch(anna);
   Handle();
   EXPECT_TRUE(Column(0).empty());  // no row before the maintenance cycle
   EXPECT_EQ(Panel(2), "1 clients");
@@ -247,7 +247,7 @@ TEST_F(WinMainWindowTest, LocksWindowListsACopyModallyAndForgetsIt) {
   EXPECT_EQ(open(VK_RETURN),
             (std::vector<std::vector<std::string>>{{id, "1", "99", ""}, {id, "2", "5", ""}}));
   EXPECT_EQ(open(VK_ESCAPE).size(), 3u);
-  locks_.RemoveByConnection(holder.connection);
+  DropRecordLocks(locks_, holder);
 }
 
 TEST_F(WinMainWindowTest, LanguageFileReachesTheControlsByName) {
