@@ -151,8 +151,8 @@ void Session::ReadOn() {
   input_.erase(0, line_start_);
   line_start_ = 0;
   if (input_.size() > kMaxLineLength) return Fail(kLineTooLong, false);
-  // Asio reads at once when the read starts; behind the other ready work the next request has
-  // more often come by then, and that read no more often finds nothing.
+  // Asio tries the read as it starts it: started behind the other ready work, that try mostly
+  // finds the next request instead of nothing.
   Post([](Session& self) {
     if (!self.ended_ && self.open_) self.Read();
   });
