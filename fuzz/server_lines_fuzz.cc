@@ -51,20 +51,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// Each line of the input is sent as it is; a line starting with "!" is sent enciphered.
-// One line as the lines of a read.
-struct OneLine : grevik::LineSource {
-  explicit OneLine(std::string_view text) : line(text) {}
-  bool NextLine(std::string_view* next) override {
-    if (given || line.empty()) return false;
-    given = true;
-    *next = line;
-    return true;
-  }
-  std::string_view line;
-  bool given = false;
-};
+namespace {
 
+// One line as the lines of a read; the session hands over no empty line.
+void RunLine(grevik::TForm1& server, grevik::Connection& connection, std::string_view line) {
+  if (!line.empty()) server.RunLines(connection, {&line, 1});
+}
+
+}  // namespace
+
+// Each line of the input is sent as it is; a line starting with "!" is sent enciphered.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   grevik::TForm1& server = Server();
   grevik::FakeConnection connection;
@@ -77,11 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       if (line.starts_with('!')) {
         const std::string sealed = grevik::SealReply(line.substr(1), grevik::CommandKey());
-        OneLine lines(sealed);
-        server.IdTCPServerExecute(connection, lines);
+        RunLine(server, connection, sealed);
       } else {
-        OneLine lines(line);
-        server.IdTCPServerExecute(connection, lines);
+        RunLine(server, connection, line);
       }
     } catch (const std::exception& error) {
       server.IdTCPServerException(connection, error.what());

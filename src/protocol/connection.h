@@ -35,6 +35,11 @@ class Connection {
   // Closes the connection; the network layer then reports its end once.
   virtual void Close() = 0;
   virtual bool Connected() const = 0;
+  // Whether the next of the lines being run may run now; asked between two lines, on the thread
+  // that runs them, and answered without a lock or a system call. The network layer also says
+  // no once output must leave or a reply be built before more lines, or the lines have had
+  // their time.
+  virtual bool TakesMoreLines() const { return Connected(); }
   // Whether the peer has closed its side (probe that reads nothing away).
   virtual bool PeerHasClosed() = 0;
   virtual const std::string& PeerIP() const = 0;

@@ -53,4 +53,15 @@ void HandleLine(const CommandTable& table, const AccessCheck& check, Connection&
   }
 }
 
+size_t HandleLines(const CommandTable& table, const AccessCheck& check, Connection& connection,
+                   std::span<const std::string_view> lines) {
+  size_t ran = 0;
+  for (std::string_view line : lines) {
+    if (ran > 0 && !connection.TakesMoreLines()) break;
+    HandleLine(table, check, connection, line);
+    ++ran;
+  }
+  return ran;
+}
+
 }  // namespace grevik

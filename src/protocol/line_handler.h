@@ -1,7 +1,9 @@
-// Handling of one received line: the enciphered path, then the plain path.
+// Handling of received lines: each the enciphered path, then the plain path.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "protocol/command_table.h"
@@ -16,5 +18,10 @@ using AccessCheck = std::function<bool(Connection& connection)>;
 // connection's traffic batch. Handler exceptions reach the caller.
 void HandleLine(const CommandTable& table, const AccessCheck& check, Connection& connection,
                 std::string_view line);
+
+// HandleLine for the lines in order, the first in any case and each later one while the
+// connection takes more (Connection::TakesMoreLines); returns how many ran. Same caller duties.
+size_t HandleLines(const CommandTable& table, const AccessCheck& check, Connection& connection,
+                   std::span<const std::string_view> lines);
 
 }  // namespace grevik

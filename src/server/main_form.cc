@@ -184,16 +184,14 @@ void TForm1::IdTCPServerConnect(Connection& connection) {
   CheckThread(clients_, connection, true, *ReadAccessLists());
 }
 
-void TForm1::IdTCPServerExecute(Connection& connection, LineSource& lines) {
+size_t TForm1::RunLines(Connection& connection, std::span<const std::string_view> lines) {
   // The lines of one turn take RegistryLock, write traffic and log lines and read the access
   // lists once, which spares the other connections as many hand-overs of the lock.
   CommandBatch batch(connection);
   const AccessCheck check = [this, &batch](Connection& caller) {
     return CheckThread(clients_, caller, false, batch.access_lists());
   };
-  for (std::string_view line; lines.NextLine(&line);) {
-    HandleLine(commands_, check, connection, line);
-  }
+  return HandleLines(commands_, check, connection, lines);
 }
 
 void TForm1::IdTCPServerException(Connection& connection, const std::string& message) {

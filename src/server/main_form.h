@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,7 @@ class TForm1 : public ConnectionEvents {
   const TLocks& locks() const { return locks_; }
 
   void IdTCPServerConnect(Connection& connection) override;
-  void IdTCPServerExecute(Connection& connection, LineSource& lines) override;
+  size_t RunLines(Connection& connection, std::span<const std::string_view> lines) override;
   void IdTCPServerException(Connection& connection, const std::string& message) override;
   void IdTCPServerDisconnect(Connection& connection) override;
 

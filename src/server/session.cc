@@ -1,5 +1,7 @@
 #include "server/session.h"
 
+#include <algorithm>
+#include <array>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
@@ -19,6 +21,41 @@ boost::asio::ip::address PlainAddress(const boost::asio::ip::address& address) {
     return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6());
   }
   return address;
+}
+
+// Up to one group of complete lines of the input.
+struct LineGroup {
+  std::array<std::string_view, kLinesPerPeerProbe> lines;
+  std::array<size_t, kLinesPerPeerProbe> ends;  // where the input after each line goes on
+  size_t count = 0;
+  size_t end = 0;         // where the input after the group and the empty lines past it goes on
+  bool more = false;      // a complete line follows the group
+  bool too_long = false;  // the line after the group is too long
+};
+
+// Cuts up to max complete lines from input at start, each without its line feed and one
+// carriage return; empty lines are passed over.
+LineGroup CutLines(const std::string& input, size_t start, size_t max) {
+  LineGroup group;
+  group.end = start;
+  for (;;) {
+    const size_t line_feed = input.find('\n', start);
+    if (line_feed == std::string::npos) return group;
+    if (line_feed - start > kMaxLineLength) {
+      group.more = group.too_long = true;
+      return group;
+    }
+    std::string_view text(input.data() + start, line_feed - start);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!text.empty() && group.count == max) {
+      group.more = true;
+      return group;
+    }
+    start = group.end = line_feed + 1;
+    if (text.empty()) continue;
+    group.lines[group.count] = text;
+    group.ends[group.count++] = start;
+  }
 }
 
 }  // namespace
@@ -78,12 +115,11 @@ void Session::OnRead(const boost::system::error_code& error, size_t size) {
 }
 
 void Session::RunTurn() {
-  turn_lines_ = 0;
   turn_start_ = std::chrono::steady_clock::now();
   SetHandling(true);
   std::string error;
   try {
-    events_.IdTCPServerExecute(*this, *this);
+    RunTurnLines();
   } catch (const std::exception& e) {
     error = e.what();
   } catch (...) {
@@ -115,7 +151,11 @@ void Session::ReadOn() {
   input_.erase(0, line_start_);
   line_start_ = 0;
   if (input_.size() > kMaxLineLength) return Fail(kLineTooLong, false);
-  Read();
+  // Asio tries the read as it starts it: started behind the other ready work, that try mostly
+  // finds the next request instead of nothing.
+  Post([](Session& self) {
+    if (!self.ended_ && self.open_) self.Read();
+  });
 }
 
 void Session::NextTurn() {
@@ -125,35 +165,36 @@ void Session::NextTurn() {
   RunTurn();
 }
 
-bool Session::NextLine(std::string_view* line) {
-  while (open_ && unbuilt_ == 0 && turn_lines_ < kLinesPerTurn) {
-    if (turn_lines_ > 0) {
-      if (std::chrono::steady_clock::now() - turn_start_ >= kWorkPerTurn) return false;
-      std::lock_guard<std::mutex> lock(output_mutex_);
-      if (overflowed_ || held_bytes_ >= kEarlyFlushBytes) return false;
-    }
+void Session::RunTurnLines() {
+  if (!open_ || unbuilt_ > 0) return;
+  for (size_t ran = 0; ran < kLinesPerTurn;) {
     // Once the peer has gone the turn stops here, and the next one ends the connection.
-    if (turn_lines_ > 0 && turn_lines_ % kLinesPerPeerProbe == 0 && PeerHasClosed()) return false;
-    const size_t end = input_.find('\n', line_start_);
-    if (end == std::string::npos) return false;
-    if (end - line_start_ > kMaxLineLength) {
-      line_too_long_ = true;
-      return false;
+    if (ran > 0 && (!TakesMoreLines() || PeerHasClosed())) return;
+    const LineGroup group =
+        CutLines(input_, line_start_, std::min(kLinesPerPeerProbe, kLinesPerTurn - ran));
+    if (group.count == 0) {
+      line_start_ = group.end;
+      line_too_long_ = group.too_long;
+      return;
     }
-    std::string_view text(input_.data() + line_start_, end - line_start_);
-    line_start_ = end + 1;
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (text.empty()) continue;
-    ++turn_lines_;
-    *line = text;
-    return true;
+    const size_t used = std::clamp<size_t>(
+        events_.RunLines(*this, {group.lines.data(), group.count}), 1, group.count);
+    line_start_ = used == group.count ? group.end : group.ends[used - 1];
+    ran += used;
+    if (used < group.count || !group.more) return;
   }
-  return false;
+}
+
+bool Session::TakesMoreLines() const {
+  return open_ && unbuilt_ == 0 && !flush_first_.load(std::memory_order_relaxed) &&
+         std::chrono::steady_clock::now() - turn_start_ < kWorkPerTurn;
 }
 
 void Session::SetHandling(bool handling) {
   std::lock_guard<std::mutex> lock(output_mutex_);
   handling_ = handling;
+  // Output still waiting from before lets the turn run one line only.
+  if (handling) flush_first_ = overflowed_ || held_bytes_ >= kEarlyFlushBytes;
 }
 
 void Session::Close() {

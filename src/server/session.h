@@ -1,6 +1,7 @@
-// One accepted command connection on Boost.Asio. Lines are read asynchronously and handed,
-// in turns, to the execute event on the session's strand; replies go to an output queue that is
-// written without blocking (asynchronously once the socket is full), so a peer that stops
+// One accepted command connection on Boost.Asio. Lines are read asynchronously; in turns on the
+// session's strand, the session cuts the complete lines and hands them to RunLines, which says
+// how many it ran, and the session alone decides what follows. Replies go to an output queue that
+// is written without blocking (asynchronously once the socket is full), so a peer that stops
 // reading never blocks the server. Long replies are built and sealed off the strand (see
 // LongReply), outside RegistryLock, and written slice by slice with other work between.
 #pragma once
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,23 +25,15 @@ namespace grevik {
 
 struct LongReply;
 
-// The received lines of a connection, given out one at a time during a turn.
-class LineSource {
- public:
-  virtual ~LineSource() = default;
-  // The next complete line without its line end (empty lines are skipped); false when the turn
-  // is over: no complete line left, the connection ending, or its replies to leave first.
-  virtual bool NextLine(std::string_view* line) = 0;
-};
-
 // The command server's events of a connection. All of them run on the connection's strand;
-// IdTCPServerExecute may throw, which ends the connection as an error.
+// RunLines may throw, which ends the connection as an error.
 class ConnectionEvents {
  public:
   virtual ~ConnectionEvents() = default;
   virtual void IdTCPServerConnect(Connection& connection) = 0;
-  // Runs the lines the source gives, in order.
-  virtual void IdTCPServerExecute(Connection& connection, LineSource& lines) = 0;
+  // Runs complete, non-empty lines (line ends removed) in order: the first in any case, each
+  // later one while connection.TakesMoreLines(). Returns how many ran, at least one.
+  virtual size_t RunLines(Connection& connection, std::span<const std::string_view> lines) = 0;
   virtual void IdTCPServerException(Connection& connection, const std::string& message) = 0;
   virtual void IdTCPServerDisconnect(Connection& connection) = 0;
 };
@@ -60,13 +54,14 @@ constexpr size_t kLinesPerTurn = 64;
 // A turn also ends, after a line, once its lines have taken this long: a connection that
 // pipelines costly commands then waits behind the others instead of holding them up.
 constexpr std::chrono::microseconds kWorkPerTurn{2000};
-// Within a turn, the peer is probed before every this many lines: a gone peer's lines stop.
+// A turn hands its lines over this many at a time and probes the peer, outside RegistryLock,
+// before each further group: a gone peer's lines stop.
 constexpr size_t kLinesPerPeerProbe = 16;
 // Replies longer than this are sealed off the strand, slice by slice.
 constexpr size_t kSealLaterBytes = 16 * 1024;
 constexpr size_t kSealSliceBytes = 64 * 1024;
 
-class Session : public Connection, public LineSource, public std::enable_shared_from_this<Session> {
+class Session : public Connection, public std::enable_shared_from_this<Session> {
  public:
   // Called on the strand once the session has ended and its disconnect event has run.
   using Finished = std::function<void(Session* session)>;
@@ -89,11 +84,11 @@ class Session : public Connection, public LineSource, public std::enable_shared_
                        std::string_view key_text, bool always) override;
   void Close() override;
   bool Connected() const override { return open_; }
+  // During a turn only, from the lines it runs.
+  bool TakesMoreLines() const override;
   bool PeerHasClosed() override;
   const std::string& PeerIP() const override { return peer_ip_; }
   int PeerPort() const override { return peer_port_; }
-
-  bool NextLine(std::string_view* line) override;
 
   // Output not yet written: queued, being sealed or being written.
   size_t HeldBytes();
@@ -112,6 +107,8 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   // Runs the lines received, up to the end of a turn, then writes their replies and reads on
   // or gives the next turn a place behind the other work.
   void RunTurn();
+  // Hands the turn's complete lines to RunLines, group by group, until the turn ends.
+  void RunTurnLines();
   // After a turn: the next one for the lines left, else reading on.
   void ReadOn();
   void NextTurn();
@@ -166,7 +163,6 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   char chunk_[8192];
   std::string input_;
   size_t line_start_ = 0;
-  size_t turn_lines_ = 0;
   std::chrono::steady_clock::time_point turn_start_;
   bool line_too_long_ = false;
   // always builds under way: no line runs meanwhile; the turn that stopped reads on after.
@@ -183,6 +179,9 @@ class Session : public Connection, public LineSource, public std::enable_shared_
   bool writing_ = false;
   bool handling_ = false;
   bool overflowed_ = false;
+  // Set under output_mutex_ once the turn's lines must stop for the output to leave first; read
+  // between lines without the lock.
+  std::atomic<bool> flush_first_{false};
   std::string in_flight_;
 
   // The descriptor for probes from other threads; -1 once the socket is closed.

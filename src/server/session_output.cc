@@ -35,11 +35,12 @@ bool Session::Queue(size_t counted, Append append) {
     if (overflowed_ || !open_) return false;
     // One long reply fits a connection that holds little; beside more, the limit holds.
     if (queued_bytes_ + counted > kMaxUnsentBytes && held_bytes_ >= kEarlyFlushBytes) {
-      overflowed_ = overflow = true;
+      overflowed_ = overflow = flush_first_ = true;
     } else {
       append();
       queued_bytes_ += counted;
       held_bytes_ += counted;
+      if (held_bytes_ >= kEarlyFlushBytes) flush_first_ = true;
       if (!writing_ && !handling_) writing_ = start_writing = true;
     }
   }

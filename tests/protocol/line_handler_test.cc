@@ -129,5 +129,20 @@ TEST_F(LineHandlerTest, HandlerErrorReachesTheCaller) {
   EXPECT_THROW(Handle("FAIL"), std::runtime_error);
 }
 
+// The first line runs whatever the connection says; a later one only while it takes more.
+TEST_F(LineHandlerTest, LinesRunWhileTheConnectionTakesMore) {
+  table_.Add("QUIT", [this](const Request&) {
+    runs_.push_back("QUIT");
+    connection_.Close();
+  });
+  const std::vector<std::string_view> lines{"PING 1", "QUIT", "PING 2"};
+  std::lock_guard lock(RegistryLock());
+  TrafficBatch batch(Traffic(), connection_);
+  EXPECT_EQ(HandleLines(table_, check_, connection_, lines), 2u);
+  EXPECT_EQ(runs_, (std::vector<std::string>{"PING 1", "QUIT"}));
+  EXPECT_EQ(HandleLines(table_, check_, connection_, lines), 1u);
+  EXPECT_EQ(runs_, (std::vector<std::string>{"PING 1", "QUIT", "PING 1"}));
+}
+
 }  // namespace
 }  // namespace grevik

@@ -23,7 +23,9 @@ class CountingEvents : public ConnectionEvents {
     ++connected_;
     changed_.notify_all();
   }
-  void IdTCPServerExecute(Connection&, LineSource&) override {}
+  size_t RunLines(Connection&, std::span<const std::string_view> lines) override {
+    return lines.size();
+  }
   void IdTCPServerException(Connection&, const std::string&) override {}
   void IdTCPServerDisconnect(Connection&) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -136,13 +138,16 @@ TEST_F(CommandListenerTest, BusyPortFailsAndLeavesNoBindingOpen) {
 class BigReplyEvents : public ConnectionEvents {
  public:
   void IdTCPServerConnect(Connection&) override {}
-  void IdTCPServerExecute(Connection& connection, LineSource& lines) override {
-    for (std::string_view line; lines.NextLine(&line);) {
+  size_t RunLines(Connection& connection, std::span<const std::string_view> lines) override {
+    size_t ran = 0;
+    for (std::string_view line : lines) {
+      if (ran++ > 0 && !connection.TakesMoreLines()) return ran - 1;
       connection.SendLine(std::string(std::stoul(std::string(line.substr(4))), 'r'));
       std::lock_guard<std::mutex> lock(mutex_);
       ++replies_;
       changed_.notify_all();
     }
+    return ran;
   }
   void IdTCPServerException(Connection& connection, const std::string& message) override {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,15 +32,18 @@ using Events = std::vector<std::string>;
 class FakeEvents : public ConnectionEvents {
  public:
   std::function<void(Connection&, std::string_view)> on_line;
-  bool record_turns = false;  // each execute event as "turn"
+  bool record_turns = false;  // each hand-over of lines as "turn"
 
   void IdTCPServerConnect(Connection&) override { Record("connect"); }
-  void IdTCPServerExecute(Connection& connection, LineSource& lines) override {
+  size_t RunLines(Connection& connection, std::span<const std::string_view> lines) override {
     if (record_turns) Record("turn");
-    for (std::string_view line; lines.NextLine(&line);) {
+    size_t ran = 0;
+    for (std::string_view line : lines) {
+      if (ran++ > 0 && !connection.TakesMoreLines()) return ran - 1;
       if (on_line) on_line(connection, line);
       Record("line:" + std::string(line));
     }
+    return ran;
   }
   void IdTCPServerException(Connection&, const std::string& message) override {
     Record("exception:" + message);

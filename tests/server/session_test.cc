@@ -22,6 +22,29 @@ TEST_F(SessionTest, HandlesLinesInOrderWithoutOneCarriageReturnAndSkipsEmptyLine
   EXPECT_EQ(events_.WaitFor("line:C\r"), (Events{"connect", "line:A", "line:B", "line:C\r"}));
 }
 
+// Lines cut where a read ended, and empty lines around them, come out whole and in order.
+TEST_F(SessionTest, LinesSplitAcrossReadsComeOutWhole) {
+  Open();
+  Send("A\n\nB");
+  events_.WaitFor("line:A");
+  Send("B\r\n\r\n\nC\n\n");
+  EXPECT_EQ(events_.WaitFor("line:C"), (Events{"connect", "line:A", "line:BB", "line:C"}));
+  Send("D\n");
+  EXPECT_EQ(events_.WaitFor("line:D").back(), "line:D");
+}
+
+// Once a line leaves much output waiting, the turn ends there and its output leaves first.
+TEST_F(SessionTest, ATurnEndsAfterTheLineThatLeavesMuchOutput) {
+  events_.record_turns = true;
+  events_.on_line = [](Connection& connection, std::string_view line) {
+    if (line == "BIG") connection.SendLine(std::string(kEarlyFlushBytes, 'r'));
+  };
+  Open();
+  Send("SMALL\nBIG\nAFTER\n");
+  EXPECT_EQ(events_.WaitFor("line:AFTER"),
+            (Events{"connect", "turn", "line:SMALL", "line:BIG", "turn", "line:AFTER"}));
+}
+
 TEST_F(SessionTest, RepliesAreQueuedAndWrittenWithCarriageReturnAndLineFeed) {
   events_.on_line = [](Connection& connection, std::string_view line) {
     connection.SendLine("R:" + std::string(line));
