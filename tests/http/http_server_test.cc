@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -371,8 +372,12 @@ TEST_F(HttpServerTest, RequestBodiesCountAgainstTheBound) {
 // waits, the new one gets 503 and the close.
 TEST_F(HttpServerTest, ConnectionsPastTheCapEndTheLongestIdleOrGet503) {
   std::promise<void> entered;
+  std::future<void> entered_future = entered.get_future();
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  // The slow answer is let go however the test ends, so that the server can stop.
+  std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> let_go(
+      &release, [](std::promise<void>* p) { p->set_value(); });
   std::atomic<int> calls{0};
   controllers_.push_back({"/api/slow/", [&, released](const std::string&) {
                             if (calls++ == 0) entered.set_value();
@@ -385,17 +390,17 @@ TEST_F(HttpServerTest, ConnectionsPastTheCapEndTheLongestIdleOrGet503) {
   // Once a reply is written the connection waits for its next request; the client may read
   // the reply a little before that, hence the pauses.
   EXPECT_EQ(first.Get("/style.css").result_int(), 200);
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(250ms);
   EXPECT_EQ(second.Get("/style.css").result_int(), 200);
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(250ms);
   // Both wait for their next request now, the first for longer.
   Client third(Port());
   EXPECT_EQ(third.Get("/style.css").result_int(), 200);
-  EXPECT_TRUE(first.ClosedWithin(5s));
+  ASSERT_TRUE(first.ClosedWithin(5s));
   EXPECT_EQ(second.Get("/style.css").result_int(), 200);
 
   second.SendRaw("GET /api/slow/ HTTP/1.1\r\nHost: x\r\n\r\n");
-  entered.get_future().wait();
+  ASSERT_EQ(entered_future.wait_for(10s), std::future_status::ready);
   third.SendRaw("GET /api/slow/ HTTP/1.1\r\nHost: x\r\n\r\n");  // queued behind, not idle
   bool refused = false;
   for (int i = 0; i < 200 && !refused; ++i) {
@@ -405,7 +410,7 @@ TEST_F(HttpServerTest, ConnectionsPastTheCapEndTheLongestIdleOrGet503) {
     if (!refused) std::this_thread::sleep_for(10ms);  // the third's request not read yet
   }
   EXPECT_TRUE(refused);
-  release.set_value();
+  let_go.reset();
   EXPECT_EQ(second.Receive().result_int(), 200);
   EXPECT_EQ(third.Receive().result_int(), 200);
 }
