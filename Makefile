@@ -10,9 +10,10 @@ PACKAGES = cmake g++ make pkg-config libboost-dev libgcrypt20-dev libsystemd-dev
 PACKAGE_PACKAGES = dpkg-dev lintian bubblewrap systemd adduser iproute2
 # The Windows build (mingw-w64, its libgcrypt, GoogleTest's sources) and Wine to test it; the
 # window's tests run on a virtual display (Xvfb, with xauth for xvfb-run), with Wine's own
-# fonts (Tahoma, the title bar's Marlett) and Liberation Sans for the lists' Arial.
+# fonts (Tahoma, the title bar's Marlett) and Liberation Sans for the lists' Arial. The
+# end-to-end scripts ask over HTTP with curl and hold a port with python3.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev googletest wine64 wine zip \
-                   xvfb xauth fonts-wine fonts-liberation
+                   xvfb xauth fonts-wine fonts-liberation curl python3
 VERSION = $(shell grep -o -m 1 'Grevik VERSION [0-9.]*' CMakeLists.txt | cut -d ' ' -f 3)
 # Only `make bench` needs Redis, for comparison.
 BENCH_PACKAGES = redis-server
