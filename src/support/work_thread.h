@@ -1,12 +1,9 @@
 // WorkThread: one thread of its own that runs the jobs posted to it one after the other, in the
-// order they came. The thread starts with the first job; a job that throws is not passed on.
+// order they came (a Boost.Asio pool of one thread). A job that throws is not passed on.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <boost/asio/thread_pool.hpp>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 namespace grevik {
 
@@ -24,14 +21,7 @@ class WorkThread {
   void Drain();
 
  private:
-  void Run();
-
-  std::mutex mutex_;  // guards what follows
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> jobs_;
-  bool running_job_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+  boost::asio::thread_pool pool_{1};
 };
 
 }  // namespace grevik
