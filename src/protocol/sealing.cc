@@ -167,7 +167,8 @@ bool ReplySealer::SealSome(std::string* out, size_t max_bytes) {
   if (text_from < text_.size()) {
     text_.copy(blocks.data() + at, std::min(count - at, text_.size() - text_from), text_from);
   }
-  (*LentCipher(ReplyCiphers(), key_)).Encrypt(Bytes(blocks), blocks.size());
+  LentCipher cipher(ReplyCiphers(), key_);
+  (*cipher).Encrypt(Bytes(blocks), blocks.size());
 
   static constexpr char kDigits[] = "0123456789ABCDEF";
   const size_t start = out->size();

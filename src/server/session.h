@@ -114,8 +114,7 @@ class Session : public Connection, public std::enable_shared_from_this<Session> 
   void NextTurn();
   void SetHandling(bool handling);
   // Counts the bytes and lets append put them in the queue; a reply that does not fit ends
-  // the connection instead.
-  // Whether it was queued.
+  // the connection instead. Whether it was queued.
   template <typename Append>
   bool Queue(size_t counted, Append append);
   // Starts writing what the handled lines queued, unless a write is already under way.
