@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "registry/access_list.h"
+#include "protocol/access_lists.h"
 
 namespace grevik {
 namespace {

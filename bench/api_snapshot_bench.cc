@@ -25,13 +25,14 @@ struct ApiServer {
     }
   }
 
+  ServerState state;
   NullOperatorView view;
   NullConnection connections[50];
-  TClients clients{view};
-  TLocks locks;
-  TLocks2 locks2;
-  TSubscribes subscribes, subscribes_all;
-  TChanges changes, changes_all;
+  TClients clients{state, view};
+  TLocks locks{state};
+  TLocks2 locks2{state};
+  TSubscribes subscribes{state}, subscribes_all{state};
+  TChanges changes{state}, changes_all{state};
   ApiControllers api{{clients, locks, locks2, subscribes, subscribes_all, changes, changes_all}};
 };
 

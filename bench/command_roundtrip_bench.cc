@@ -20,7 +20,7 @@
 
 #include "client/grevik_client.h"
 #include "null_connection.h"
-#include "registry/access_list.h"
+#include "registry/black_list_check.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
 #include "support/param_text.h"
@@ -208,13 +208,14 @@ void BM_CheckThread(benchmark::State& state) {
   fs::path folder = MakeTempFolder("grevik-access");
   WriteAccessLists(folder / "grevik.ini");
   SetIniFileName((folder / "grevik.ini").string());
-  RefreshAccessLists();
+  ServerState server_state;
+  server_state.access_lists.Refresh();
   NullOperatorView view;
-  TClients clients(view);
+  TClients clients(server_state, view);
   NullConnection connection("192.168.5.20");
   clients.Add(&connection).CompName = "RECEPTION-7";
   for (auto _ : state) {
-    if (!CheckThread(clients, connection, true, *ReadAccessLists())) {
+    if (!CheckThread(clients, connection, true, *server_state.access_lists.Read())) {
       state.SkipWithError("the client was refused");
       break;
     }

@@ -12,7 +12,7 @@
 #include "log/log.h"
 #include "null_connection.h"
 #include "protocol/registry_lock.h"
-#include "protocol/traffic_log.h"
+#include "protocol/server_state.h"
 #include "registry/client_text.h"
 #include "registry/clients.h"
 #include "registry/connect_list.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr int kClients = 1000;
 
 struct ExportServer {
-  ExportServer() : clients(view) {
+  ExportServer() : clients(state, view) {
     const auto folder = std::filesystem::temp_directory_path() / "grevik-connect-list-bench";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "grevik.ini")
@@ -36,7 +36,7 @@ struct ExportServer {
   void Register(int i) {
     connections.push_back(std::make_unique<NullConnection>("192.168.1." + std::to_string(i % 250)));
     TClientItem& client = clients.Add(connections.back().get());
-    Traffic().Unbind(*connections.back());  // no traffic files
+    state.traffic.Unbind(*connections.back());  // no traffic files
     client.CompName = "RECEPTION-DESK-" + std::to_string(i);
     client.Login = "front.office.user" + std::to_string(i);
     client.Project = 3;
@@ -52,6 +52,7 @@ struct ExportServer {
     client.LastTime = client.LastAliveTime = client.FirstAliveTime = client.RegTime;
   }
 
+  ServerState state;
   NullOperatorView view;
   std::vector<std::unique_ptr<NullConnection>> connections;
   TClients clients;
@@ -64,7 +65,7 @@ void Run(benchmark::State& state, Change change, int log_level) {
   aTLogNull log;
   log.SetMessageLevel(static_cast<int8_t>(log_level));
   aTLog* previous = SetGlobalLog(&log);
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(server.state.registry_lock);
   ExportConnectList(server.clients);
   int next = kClients;
   for (auto _ : state) {
@@ -82,8 +83,8 @@ void Run(benchmark::State& state, Change change, int log_level) {
     }
     ExportConnectList(server.clients);
   }
-  state.counters["record_bytes"] =
-      static_cast<double>(ClientRecordText(server.clients.Item(0)).size());
+  state.counters["record_bytes"] = static_cast<double>(
+      ClientRecordText(server.clients.Item(0), *server.state.access_lists.Read()).size());
   SetGlobalLog(previous);
 }
 

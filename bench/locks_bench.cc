@@ -12,8 +12,7 @@
 #include "locks/locks.h"
 #include "locks/locks2.h"
 #include "null_connection.h"
-#include "protocol/registry_lock.h"
-#include "protocol/traffic_log.h"
+#include "protocol/command_batch.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
 
@@ -28,8 +27,8 @@ struct LockServer {
   explicit LockServer(int held) {
     clients.Add(&caller);
     TClientItem& owner = clients.Add(&holder);
-    Traffic().Unbind(caller);
-    Traffic().Unbind(holder);
+    state.traffic.Unbind(caller);
+    state.traffic.Unbind(holder);
     for (int i = 0; i < held; ++i) {
       locks.AddLock([&](TLockItem& lock) {
         lock.Client = &owner;
@@ -49,12 +48,13 @@ struct LockServer {
     }
   }
 
+  ServerState state;
   NullOperatorView view;
   NullConnection caller;
   NullConnection holder;
-  TClients clients{view};
-  TLocks locks;
-  TLocks2 locks2;
+  TClients clients{state, view};
+  TLocks locks{state};
+  TLocks2 locks2{state};
   LockCommands lock_commands{clients, locks};
   Lock2Commands lock2_commands{clients, locks2};
 };
@@ -72,11 +72,17 @@ void Finish(benchmark::State& state, const LockServer& server, int64_t lines_per
 
 void BM_LockUnlock(benchmark::State& state) {
   LockServer server(static_cast<int>(state.range(0)));
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(server.state.registry_lock);
   const std::string request = std::string("&Schema=0&REF1=5&REF2=7") + kStamp;
   for (auto _ : state) {
-    server.lock_commands.Lock(Request(server.caller, "", request));
-    server.lock_commands.Unlock(Request(server.caller, "", ItemRequest(server.locks.LastID())));
+    {
+      CommandBatch batch(server.state, server.caller);
+      server.lock_commands.Lock(Request(batch, "", request));
+    }
+    {
+      CommandBatch batch(server.state, server.caller);
+      server.lock_commands.Unlock(Request(batch, "", ItemRequest(server.locks.LastID())));
+    }
   }
   Finish(state, server, 1);
 }
@@ -84,25 +90,37 @@ void BM_LockUnlock(benchmark::State& state) {
 // The refreshing form: CanUpdate with a session and a cap, released by keys.
 void BM_LockCanUpdateUnlockByKeys(benchmark::State& state) {
   LockServer server(static_cast<int>(state.range(0)));
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(server.state.registry_lock);
   const std::string keys = "&Schema=3&REF1=5&REF2=7&SessionID=S";
   const std::string request = keys + "&CanUpdate=1&maxcount=1000000" + kStamp;
   const std::string release = keys + kStamp;
   for (auto _ : state) {
-    server.lock_commands.Lock(Request(server.caller, "", request));
-    server.lock_commands.Unlock(Request(server.caller, "", release));
+    {
+      CommandBatch batch(server.state, server.caller);
+      server.lock_commands.Lock(Request(batch, "", request));
+    }
+    {
+      CommandBatch batch(server.state, server.caller);
+      server.lock_commands.Unlock(Request(batch, "", release));
+    }
   }
   Finish(state, server, 1);
 }
 
 void BM_Lock2Unlock2(benchmark::State& state) {
   LockServer server(static_cast<int>(state.range(0)));
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(server.state.registry_lock);
   const std::string request =
       std::string("&Schema=1&Int1=5&Int2=3&Date1=45000&Date2=45007") + kStamp;
   for (auto _ : state) {
-    server.lock2_commands.Lock2(Request(server.caller, "", request));
-    server.lock2_commands.Unlock2(Request(server.caller, "", ItemRequest(server.locks2.LastID())));
+    {
+      CommandBatch batch(server.state, server.caller);
+      server.lock2_commands.Lock2(Request(batch, "", request));
+    }
+    {
+      CommandBatch batch(server.state, server.caller);
+      server.lock2_commands.Unlock2(Request(batch, "", ItemRequest(server.locks2.LastID())));
+    }
   }
   Finish(state, server, 1);
 }
@@ -110,7 +128,7 @@ void BM_Lock2Unlock2(benchmark::State& state) {
 // A client takes ten locks of each kind and leaves.
 void BM_TakeTenAndDisconnect(benchmark::State& state) {
   LockServer server(static_cast<int>(state.range(0)));
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(server.state.registry_lock);
   TClientItem& leaving = *server.clients.ClientOfConnection(&server.caller);
   for (auto _ : state) {
     for (int i = 0; i < 10; ++i) {

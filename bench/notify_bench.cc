@@ -13,8 +13,7 @@
 #include "notify/notify_commands.h"
 #include "notify/subscribes.h"
 #include "null_connection.h"
-#include "protocol/registry_lock.h"
-#include "protocol/traffic_log.h"
+#include "protocol/command_batch.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
 
@@ -33,8 +32,8 @@ struct NotifyServer {
   explicit NotifyServer(int queued) {
     clients.Add(&caller);
     clients.Add(&publisher);
-    Traffic().Unbind(caller);
-    Traffic().Unbind(publisher);
+    state.traffic.Unbind(caller);
+    state.traffic.Unbind(publisher);
     for (int i = 0; i < kOtherSubscribes; ++i) {
       subscribes.Add(kOtherSubscriber, 1000 + i, "");
       subscribes_all.Add(kOtherSubscriber, 1000 + i, "");
@@ -45,19 +44,26 @@ struct NotifyServer {
       changes_all.Add(subscribe_id, kOtherPublisher, i, i, "&X=1");
     }
     const std::string subscribe = std::string("&ClientID=1&Kind=5") + kStamp;
-    commands.Subscribe(Request(caller, "", subscribe));
-    all_commands.SubscribeAll(Request(caller, "", subscribe));
+    {
+      CommandBatch batch(state, caller);
+      commands.Subscribe(Request(batch, "", subscribe));
+    }
+    {
+      CommandBatch batch(state, caller);
+      all_commands.SubscribeAll(Request(batch, "", subscribe));
+    }
     caller.lines = 0;
   }
 
+  ServerState state;
   NullOperatorView view;
   NullConnection caller;
   NullConnection publisher;
-  TClients clients{view};
-  TSubscribes subscribes;
-  TChanges changes;
-  TSubscribes subscribes_all;
-  TChanges changes_all;
+  TClients clients{state, view};
+  TSubscribes subscribes{state};
+  TChanges changes{state};
+  TSubscribes subscribes_all{state};
+  TChanges changes_all{state};
   NotifyCommands commands{clients, subscribes, changes};
   NotifyAllCommands all_commands{clients, subscribes_all, changes_all};
 };
@@ -78,13 +84,19 @@ std::string PollRequest(const TSubscribes& subscribes) {
 void BM_ChangeIsChange(benchmark::State& state) {
   const int queued = static_cast<int>(state.range(0));
   NotifyServer server(queued);
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(server.state.registry_lock);
   const std::string change =
       std::string("&ClientID=2&Kind=5&ResID=3&ClaimID=7&ParamStr=/ADATE0=20240315") + kStamp;
   const std::string poll = PollRequest(server.subscribes);
   for (auto _ : state) {
-    server.commands.Change(Request(server.publisher, "", change));
-    server.commands.IsChange(Request(server.caller, "", poll));
+    {
+      CommandBatch batch(server.state, server.publisher);
+      server.commands.Change(Request(batch, "", change));
+    }
+    {
+      CommandBatch batch(server.state, server.caller);
+      server.commands.IsChange(Request(batch, "", poll));
+    }
   }
   Finish(state, server, 1, queued);
 }
@@ -92,12 +104,18 @@ void BM_ChangeIsChange(benchmark::State& state) {
 void BM_ChangeAllIsChangeAll(benchmark::State& state) {
   const int queued = static_cast<int>(state.range(0));
   NotifyServer server(queued);
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(server.state.registry_lock);
   const std::string change = std::string("&ClientID=2&Kind=5&ID1=3&ID2=7&ParamStr=/AX=1") + kStamp;
   const std::string poll = PollRequest(server.subscribes_all);
   for (auto _ : state) {
-    server.all_commands.ChangeAll(Request(server.publisher, "", change));
-    server.all_commands.IsChangeAll(Request(server.caller, "", poll));
+    {
+      CommandBatch batch(server.state, server.publisher);
+      server.all_commands.ChangeAll(Request(batch, "", change));
+    }
+    {
+      CommandBatch batch(server.state, server.caller);
+      server.all_commands.IsChangeAll(Request(batch, "", poll));
+    }
   }
   Finish(state, server, 1, queued);
 }
@@ -107,15 +125,27 @@ void BM_ChangeAllIsChangeAll(benchmark::State& state) {
 void BM_SubscribePublishAndLeave(benchmark::State& state) {
   const int queued = static_cast<int>(state.range(0));
   NotifyServer server(queued);
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(server.state.registry_lock);
   const std::string subscribe = std::string("&ClientID=2&Kind=6") + kStamp;
   const std::string change = std::string("&ClientID=2&Kind=5&ClaimID=7&ID2=7") + kStamp;
   for (auto _ : state) {
-    server.commands.Subscribe(Request(server.publisher, "", subscribe));
-    server.all_commands.SubscribeAll(Request(server.publisher, "", subscribe));
+    {
+      CommandBatch batch(server.state, server.publisher);
+      server.commands.Subscribe(Request(batch, "", subscribe));
+    }
+    {
+      CommandBatch batch(server.state, server.publisher);
+      server.all_commands.SubscribeAll(Request(batch, "", subscribe));
+    }
     for (int i = 0; i < 10; ++i) {
-      server.commands.Change(Request(server.publisher, "", change));
-      server.all_commands.ChangeAll(Request(server.publisher, "", change));
+      {
+        CommandBatch batch(server.state, server.publisher);
+        server.commands.Change(Request(batch, "", change));
+      }
+      {
+        CommandBatch batch(server.state, server.publisher);
+        server.all_commands.ChangeAll(Request(batch, "", change));
+      }
     }
     server.subscribes.RemoveClientSubscribes(2);
     server.subscribes_all.RemoveClientSubscribes(2);

@@ -13,7 +13,7 @@
 
 #include "locks/locks.h"
 #include "null_connection.h"
-#include "protocol/traffic_log.h"
+#include "protocol/server_state.h"
 #include "registry/clients.h"
 #include "server/maintenance_cycle.h"
 #include "support/settings.h"
@@ -41,12 +41,12 @@ void Prepare() {
 }
 
 struct CycleServer {
-  explicit CycleServer(OperatorView& view) : clients(view) {
+  explicit CycleServer(OperatorView& view) : clients(state, view) {
     for (int i = 0; i < kClients; ++i) {
       connections.push_back(
           std::make_unique<NullConnection>("192.168.1." + std::to_string(i % 250)));
       TClientItem& client = clients.Add(connections.back().get());
-      Traffic().Unbind(*connections.back());  // no traffic files
+      state.traffic.Unbind(*connections.back());  // no traffic files
       client.CompName = "DESK-" + std::to_string(i);
       client.Login = "user" + std::to_string(i);
       client.Project = 3;
@@ -55,9 +55,10 @@ struct CycleServer {
     }
   }
 
+  ServerState state;
   std::vector<std::unique_ptr<NullConnection>> connections;
   TClients clients;
-  TLocks locks;
+  TLocks locks{state};
   MaintenanceCycle cycle{clients, locks, 0, false};
 };
 

@@ -45,7 +45,7 @@ bool CommandRefusesWithHolder(std::string_view command) {
   return IsOneOf(command, {"LOCK", "LOCK2", "UPDLOCK2"});
 }
 
-GrevikClient::GrevikClient() : socket_(io_), command_key_(CommandKey()) {}
+GrevikClient::GrevikClient() : socket_(io_), command_key_(kDefaultCommandKey) {}
 
 GrevikClient::~GrevikClient() {
   Close();

@@ -41,7 +41,7 @@ class GrevikClient {
   void Close();
   bool IsOpen() const { return socket_.is_open(); }
 
-  // The key text of enciphered command lines; the process's CommandKey() by default.
+  // The key text of enciphered command lines; kDefaultCommandKey by default.
   void set_command_key(std::string key) { command_key_ = std::move(key); }
   const std::string& command_key() const { return command_key_; }
 

@@ -46,7 +46,8 @@ void Lock2Commands::Lock2(const Request& request) {
     }
   }
   // Without a record and without a conflict there is no lock to name, as with LOCK.
-  Bump(sign > 0 ? Counters().interval_locks_granted : Counters().interval_locks_refused);
+  ServerCounters& counters = request.batch.state().counters;
+  Bump(sign > 0 ? counters.interval_locks_granted : counters.interval_locks_refused);
   if (!lock) return;
   SendIntReply(request, static_cast<int64_t>(sign) * lock->ID);
   if (sign < 0) SendStrReply(request, LockText(*lock));
@@ -65,14 +66,14 @@ void Lock2Commands::UpdLock2(const Request& request) {
   const TDateTime date2 = GetFloat(request.text, "Date2", 0);
   if (item_id < 0) {
     SendIntReply(request, item_id);
-    SendStrReply(request, CallerText(request.connection));
+    SendStrReply(request, CallerText(request));
     return;
   }
   if (LogWants(kLogTrace)) LogTrace("PARAMETERS(IN): REQUEST.ID=" + std::to_string(item_id));
   TLock2Item* lock = locks2_.FindByID(item_id);
   if (!lock) {
     SendIntReply(request, -static_cast<int64_t>(item_id));
-    SendStrReply(request, CallerText(request.connection));
+    SendStrReply(request, CallerText(request));
     return;
   }
   const TLock2Item* other =
@@ -93,9 +94,9 @@ void Lock2Commands::Lock2List(const Request& request) {
   SendLockList(request, locks2_.LocksOfSchema(GetInt(request.text, "SCHEMA", 0)));
 }
 
-std::string Lock2Commands::CallerText(const Connection& connection) const {
-  const TClientItem* client = clients_.ClientOfConnection(&connection);
-  return client ? ClientRecordText(*client) : std::string();
+std::string Lock2Commands::CallerText(const Request& request) const {
+  const TClientItem* client = clients_.ClientOfConnection(&request.connection);
+  return client ? ClientRecordText(*client, request.batch.access_lists()) : std::string();
 }
 
 }  // namespace grevik

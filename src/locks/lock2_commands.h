@@ -28,7 +28,7 @@ class Lock2Commands {
 
  private:
   // The caller's record text; empty without a record.
-  std::string CallerText(const Connection& connection) const;
+  std::string CallerText(const Request& request) const;
 
   TClients& clients_;
   TLocks2& locks2_;

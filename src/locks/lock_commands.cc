@@ -107,7 +107,8 @@ void LockCommands::Lock(const Request& request) {
     sign = 1;
     if (client) lock = &Store(locks_, lock, *client, r, found_by_keys, counter_());
   }
-  Bump(sign > 0 ? Counters().record_locks_granted : Counters().record_locks_refused);
+  ServerCounters& counters = request.batch.state().counters;
+  Bump(sign > 0 ? counters.record_locks_granted : counters.record_locks_refused);
   if (lock) {
     SendIntReply(request, static_cast<int64_t>(sign) * lock->ID);
     if (sign < 0) SendStrReply(request, RecordLockText(*lock));
@@ -115,7 +116,7 @@ void LockCommands::Lock(const Request& request) {
   } else if (client) {
     // CanUpdate found the schema at its maxcount.
     SendIntReply(request, -1);
-    SendStrReply(request, ClientRecordText(*client));
+    SendStrReply(request, ClientRecordText(*client, request.batch.access_lists()));
     LogTrace("PARAMETERS(OUT): REQUEST.ID=NONE");
   }
 }

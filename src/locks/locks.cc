@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "platform/clock.h"
-#include "protocol/registry_lock.h"
 
 namespace grevik {
 namespace {
@@ -34,7 +33,7 @@ TLockItem* TLocks::FindByKeys(int32_t ref1, int32_t ref2, int32_t schema,
 }
 
 int TLocks::RemoveByKeys(int32_t ref1, int32_t ref2, int32_t schema, std::string_view session) {
-  RegistryLock().AssertHeld();
+  state().registry_lock.AssertHeld();
   std::vector<int32_t> ids;
   for (const auto& [first, last] : index_.Matches(ref1, ref2, schema, !session.empty(), session)) {
     for (auto it = first; it != last; ++it) {
@@ -47,7 +46,7 @@ int TLocks::RemoveByKeys(int32_t ref1, int32_t ref2, int32_t schema, std::string
 }
 
 int TLocks::CountBySchema(int32_t ref1, int32_t ref2, int32_t schema) const {
-  RegistryLock().AssertHeld();
+  state().registry_lock.AssertHeld();
   // The cap test of LOCK asks for the whole schema, which is counted as it changes.
   if (ref1 == -1 && ref2 == -1) return index_.CountOfSchema(schema);
   const auto [first, last] = index_.OfSchema(ref1, ref2, schema);
@@ -55,7 +54,7 @@ int TLocks::CountBySchema(int32_t ref1, int32_t ref2, int32_t schema) const {
 }
 
 std::vector<const TLockItem*> TLocks::LocksOfSchema(int32_t schema) const {
-  RegistryLock().AssertHeld();
+  state().registry_lock.AssertHeld();
   std::vector<const TLockItem*> locks;
   locks.reserve(static_cast<size_t>(index_.CountOfSchema(schema)));
   const auto [first, last] = index_.OfSchema(-1, -1, schema);
@@ -66,7 +65,7 @@ std::vector<const TLockItem*> TLocks::LocksOfSchema(int32_t schema) const {
 }
 
 void TLocks::UpdateLocks(int64_t counter, int64_t frequency) {
-  RegistryLock().AssertHeld();
+  state().registry_lock.AssertHeld();
   std::vector<int32_t> expired;
   for (auto it = expiring_.rbegin(); it != expiring_.rend(); ++it) {
     const TLockItem& lock = *it->second;
@@ -82,7 +81,7 @@ void TLocks::UpdateLocks() {
 }
 
 void TLocks::IndexKeys(TLockItem& lock, bool add) {
-  RegistryLock().AssertHeld();
+  state().registry_lock.AssertHeld();
   if (!add) {
     index_.Remove(lock);
     expiring_.erase(lock.ID);

@@ -16,6 +16,7 @@
 #include "locks/lock_item.h"
 #include "locks/record_lock_index.h"
 #include "protocol/connection.h"
+#include "protocol/server_state.h"
 #include "registry/clients.h"
 
 namespace grevik {
@@ -45,11 +46,13 @@ class TLocksBase {
  public:
   using Items = std::map<int32_t, std::unique_ptr<Item>>;
 
-  TLocksBase() = default;
+  // The state's RegistryLock guards the table.
+  explicit TLocksBase(ServerState& state) : state_(state) {}
   TLocksBase(const TLocksBase&) = delete;
   TLocksBase& operator=(const TLocksBase&) = delete;
   virtual ~TLocksBase() = default;
 
+  ServerState& state() const { return state_; }
   int Count() const { return static_cast<int>(items_.size()); }
   // The last ID handed out; 0 before the first lock.
   int32_t LastID() const { return last_id_; }
@@ -116,6 +119,7 @@ class TLocksBase {
   }
   static const Connection* Owner(const Item& lock) { return lock.Client->connection; }
 
+  ServerState& state_;
   Items items_;
   std::unordered_map<const Connection*, LockIdMap<Item>> by_connection_;
   int32_t last_id_ = 0;
@@ -132,6 +136,8 @@ void RemoveLocksOnDisconnect(TClients& clients, TLocksBase<Item>& table) {
 // The record-lock table.
 class TLocks : public TLocksBase<TLockItem> {
  public:
+  using TLocksBase::TLocksBase;
+
   // The first lock in table order that matches the keys under the request's schema (0: same
   // Ref1 and the same Ref2 or a lock Ref2 of 0; 1 or 2: same Ref1; 3 and above: same Schema
   // and Ref1 and Ref2 each equal or -1 in the request; negative: none), taking first a lock

@@ -1,7 +1,5 @@
 #include "locks/locks2.h"
 
-#include "protocol/registry_lock.h"
-
 namespace grevik {
 
 TLock2Item* TLocks2::FindConflict(int32_t int1, int32_t int2, TDateTime date1, TDateTime date2,
@@ -10,7 +8,7 @@ TLock2Item* TLocks2::FindConflict(int32_t int1, int32_t int2, TDateTime date1, T
 }
 
 std::vector<const TLock2Item*> TLocks2::LocksOfSchema(int32_t schema) const {
-  RegistryLock().AssertHeld();
+  state().registry_lock.AssertHeld();
   std::vector<const TLock2Item*> locks;
   auto it = by_schema_.find(schema);
   if (it == by_schema_.end()) return locks;
@@ -20,7 +18,7 @@ std::vector<const TLock2Item*> TLocks2::LocksOfSchema(int32_t schema) const {
 }
 
 void TLocks2::IndexKeys(TLock2Item& lock, bool add) {
-  RegistryLock().AssertHeld();
+  state().registry_lock.AssertHeld();
   IndexLock(by_schema_, lock.Schema, lock, add);
   if (add) {
     intervals_.Add(lock);

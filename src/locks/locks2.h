@@ -14,6 +14,8 @@ namespace grevik {
 
 class TLocks2 : public TLocksBase<TLock2Item> {
  public:
+  using TLocksBase::TLocksBase;
+
   // The first lock in table order other than excluded_id (-1 excludes none) with that Schema
   // and Int1, with that Int2 or Int2 0, whose closed interval shares an instant with
   // [date1, date2].

@@ -92,7 +92,7 @@ std::string_view aTLog::WriteStamped(std::string_view text, int level, std::stri
     line += tail;
     std::lock_guard hold(lock_);
     WriteText(line);
-    Bump(Counters().log_lines_written);
+    Bump(LogLines().written);
     if (auto_flush_) Flush();
   } catch (...) {
   }
@@ -236,6 +236,11 @@ LogBatch::LogBatch() : log_(GlobalLog()) {
 
 LogBatch::~LogBatch() {
   if (log_) log_->EndBatch();
+}
+
+LogLineCounts& LogLines() {
+  static LogLineCounts counts;
+  return counts;
 }
 
 aTLog* GlobalLog() {

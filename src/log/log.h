@@ -156,6 +156,14 @@ class LogBatch {
   aTLog* log_;
 };
 
+// Lines written by any log, and lines a log file did not take, since the process started.
+struct LogLineCounts {
+  std::atomic<int64_t> written{0};
+  std::atomic<int64_t> lost{0};
+};
+// Process-wide, as the log is.
+LogLineCounts& LogLines();
+
 // The process-wide log.
 aTLog* GlobalLog();
 // Installs log as the process-wide log and returns the previous one, left alive. A log

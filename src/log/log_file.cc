@@ -17,7 +17,7 @@ namespace {
 // Writes text; the lines of a write that fails count as lost.
 void WriteCounted(SharedWriteFile& file, std::string_view text) {
   if (file.Write(text.data(), text.size())) return;
-  Bump(Counters().log_lines_lost, std::max<int64_t>(1, std::count(text.begin(), text.end(), '\n')));
+  Bump(LogLines().lost, std::max<int64_t>(1, std::count(text.begin(), text.end(), '\n')));
 }
 
 constexpr TDateTime kNever = 999999.0;
@@ -194,7 +194,7 @@ void aTLogFile::WriteText(std::string_view text) {
       try {
         SwitchFile(now);
       } catch (...) {
-        Bump(Counters().log_lines_lost);
+        Bump(LogLines().lost);
         return;  // the log stays closed and drops this and every later line
       }
     }

@@ -2,12 +2,11 @@
 
 #include <utility>
 
-#include "protocol/registry_lock.h"
 #include "support/server_counters.h"
 
 namespace grevik {
 
-TChanges::TChanges(ChangeBudget* budget) : budget_(budget) {
+TChanges::TChanges(ServerState& state, ChangeBudget* budget) : state_(state), budget_(budget) {
   if (budget_) budget_->Join(*this);
 }
 
@@ -21,7 +20,7 @@ TChangeItem& TChanges::Add(int32_t subscribe_id, int32_t client_id, int32_t id1,
                            SharedText param_str, bool departed) {
   auto item = std::make_unique<TChangeItem>();
   item->ID = ++last_id_;
-  Bump(Counters().changes_queued);
+  Bump(state_.counters.changes_queued);
   item->SubscribeID = subscribe_id;
   item->ClientID = client_id;
   item->ID1 = id1;
@@ -46,7 +45,7 @@ const TChanges::Queue& TChanges::QueueOf(int32_t subscribe_id) const {
 }
 
 std::vector<std::unique_ptr<TChangeItem>> TChanges::TakeSubscribeChanges(int32_t subscribe_id) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   std::vector<std::unique_ptr<TChangeItem>> taken;
   auto queue = by_subscribe_.find(subscribe_id);
   if (queue == by_subscribe_.end()) return taken;
@@ -64,7 +63,7 @@ void TChanges::RemoveSubscribeChanges(int32_t subscribe_id) {
 }
 
 void TChanges::RemoveClientChanges(int32_t client_id) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   auto publisher = by_client_.find(client_id);
   if (publisher == by_client_.end()) return;
   // Erasing the last one erases the publisher's index too.
@@ -115,7 +114,7 @@ void TChanges::Erase(int32_t subscribe_id, int32_t id) {
 }
 
 void TChanges::Index(TChangeItem& change) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   by_client_[change.ClientID].emplace(change.ID, &change);
   order_.emplace_hint(order_.end(), change.ID, change.SubscribeID);
   ++count_;
@@ -127,7 +126,7 @@ void TChanges::Index(TChangeItem& change) {
 }
 
 void TChanges::Unindex(const TChangeItem& change) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   auto publisher = by_client_.find(change.ClientID);
   publisher->second.erase(change.ID);
   if (publisher->second.empty()) by_client_.erase(publisher);

@@ -24,8 +24,9 @@ class TChanges {
   // One subscription's changes by ID, so in publication order.
   using Queue = std::map<int32_t, std::unique_ptr<TChangeItem>>;
 
-  // The budget, when given, counts this queue's changes; it must outlive the queue.
-  explicit TChanges(ChangeBudget* budget = nullptr);
+  // The state's RegistryLock guards the queue. The budget, when given, counts its changes; it
+  // must outlive the queue.
+  explicit TChanges(ServerState& state, ChangeBudget* budget = nullptr);
   ~TChanges();
   TChanges(const TChanges&) = delete;
   TChanges& operator=(const TChanges&) = delete;
@@ -86,6 +87,7 @@ class TChanges {
   std::map<int32_t, int32_t> order_;
   // Per shared text, the copies that hold it: the text counts once.
   std::unordered_map<const std::string*, int> texts_;
+  ServerState& state_;
   ChangeBudget* budget_;
   int count_ = 0;
   int32_t last_id_ = 0;

@@ -62,7 +62,7 @@ void NotifyAllCommands::IsChangeAll(const Request& request) {
   std::string id1_list;
   std::string param_list;
   const auto taken = changes_.TakeSubscribeChanges(id);
-  Bump(Counters().changes_delivered, static_cast<int64_t>(taken.size()));
+  Bump(request.batch.state().counters.changes_delivered, static_cast<int64_t>(taken.size()));
   for (const auto& change : taken) {
     AppendItem(id2_list, std::to_string(change->ID2));
     AppendItem(id1_list, std::to_string(change->ID1));

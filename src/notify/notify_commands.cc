@@ -69,7 +69,7 @@ void NotifyCommands::IsChange(const Request& request) {
   if (LogWants(kLogTrace)) LogTrace("PARAMETERS(IN): SUBSCRIBE.ID= " + std::to_string(id));
   std::string text;
   const auto taken = changes_.TakeSubscribeChanges(id);
-  Bump(Counters().changes_delivered, static_cast<int64_t>(taken.size()));
+  Bump(request.batch.state().counters.changes_delivered, static_cast<int64_t>(taken.size()));
   for (const auto& change : taken) {
     if (!text.empty()) text += ',';
     text += std::to_string(change->ID2);

@@ -3,8 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/registry_lock.h"
-
 namespace grevik {
 namespace {
 
@@ -19,7 +17,7 @@ void Unindex(std::unordered_map<int32_t, TSubscribes::IdMap>& index, int32_t key
 }  // namespace
 
 TSubscribeItem& TSubscribes::Add(int32_t client_id, int32_t kind, std::string param_str) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   auto item = std::make_unique<TSubscribeItem>();
   item->ID = ++last_id_;
   item->ClientID = client_id;
@@ -34,7 +32,7 @@ TSubscribeItem& TSubscribes::Add(int32_t client_id, int32_t kind, std::string pa
 }
 
 TSubscribeItem* TSubscribes::FindSubscribe(int32_t id) const {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   auto it = items_.find(id);
   return it == items_.end() ? nullptr : it->second.get();
 }
@@ -46,7 +44,7 @@ const TSubscribes::IdMap& TSubscribes::OfKind(int32_t kind) const {
 }
 
 bool TSubscribes::Remove(int32_t id) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   auto it = items_.find(id);
   if (it == items_.end()) return false;
   Unindex(by_kind_, it->second->Kind, id);
@@ -56,7 +54,7 @@ bool TSubscribes::Remove(int32_t id) {
 }
 
 std::vector<int32_t> TSubscribes::RemoveClientSubscribes(int32_t client_id) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   std::vector<int32_t> ids;
   auto it = by_client_.find(client_id);
   if (it == by_client_.end()) return ids;

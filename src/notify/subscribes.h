@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "notify/subscribe_item.h"
+#include "protocol/server_state.h"
 
 namespace grevik {
 
@@ -21,7 +22,8 @@ class TSubscribes {
   // Subscriptions by ID, so in table order; not owned.
   using IdMap = std::map<int32_t, TSubscribeItem*>;
 
-  TSubscribes() = default;
+  // The state's RegistryLock guards the table.
+  explicit TSubscribes(ServerState& state) : state_(state) {}
   TSubscribes(const TSubscribes&) = delete;
   TSubscribes& operator=(const TSubscribes&) = delete;
 
@@ -43,6 +45,7 @@ class TSubscribes {
   std::vector<int32_t> RemoveClientSubscribes(int32_t client_id);
 
  private:
+  ServerState& state_;
   Items items_;
   std::unordered_map<int32_t, IdMap> by_kind_;
   std::unordered_map<int32_t, IdMap> by_client_;

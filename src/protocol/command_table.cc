@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "log/log.h"
-#include "protocol/registry_lock.h"
+#include "protocol/server_state.h"
 #include "support/ansi.h"
 #include "support/server_counters.h"
 
@@ -40,8 +40,8 @@ const CommandTable::Command* CommandTable::Match(std::string_view line,
 }
 
 void CommandTable::Run(const Command& command, const Request& request) {
-  RegistryLock().AssertHeld();
-  CommandMeter meter(command.word);
+  request.batch.state().registry_lock.AssertHeld();
+  CommandMeter meter(request.batch.state().counters.commands, command.word);
   if (LogWants(kLogTrace)) LogTrace(">>>>> START : command " + command.word);
   try {
     command.handler(request);

@@ -28,8 +28,8 @@ class CommandTable {
   // ignored); *text gets the rest after that space. Null when none matches.
   const Command* Match(std::string_view line, std::string_view* text) const;
 
-  // Runs the command's handler inside its bracket; the caller holds RegistryLock. Exceptions
-  // travel on after the STOP line.
+  // Runs the command's handler inside its bracket, on the thread of the request's batch.
+  // Exceptions travel on after the STOP line.
   static void Run(const Command& command, const Request& request);
 
  private:

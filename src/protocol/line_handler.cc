@@ -4,61 +4,60 @@
 #include <string>
 
 #include "log/log.h"
-#include "protocol/registry_lock.h"
-#include "protocol/sealing.h"
-#include "protocol/traffic_log.h"
+#include "protocol/server_state.h"
 #include "support/param_text.h"
 
 namespace grevik {
 namespace {
 
 // Opens, logs and checks the line; *opened is empty when nothing opened.
-bool OpenAndCheck(const AccessCheck& check, Connection& connection, std::string_view line,
+bool OpenAndCheck(const AccessCheck& check, CommandBatch& batch, std::string_view line,
                   std::string* opened) {
+  Connection& connection = batch.connection();
   try {
-    *opened = OpenCommandLine(line);
+    *opened = OpenCommandLine(line, batch.state().command_key);
   } catch (const std::exception& e) {
     LogTrace(e.what());
     opened->clear();
   }
-  Traffic().Write(connection, " IN=", *opened);
+  batch.state().traffic.Write(connection, " IN=", *opened);
   if (LogWants(kLogTrace)) LogTrace("RAW SEQ=" + EscapeControlChars(*opened));
   return check(connection);
 }
 
 // Runs the command the line names; false when none does.
-bool RunMatched(const CommandTable& table, Connection& connection, std::string_view line) {
+bool RunMatched(const CommandTable& table, CommandBatch& batch, std::string_view line) {
   std::string_view text;
   const CommandTable::Command* command = table.Match(line, &text);
   if (command == nullptr) return false;
-  CommandTable::Run(*command, Request(connection, command->word, text));
+  CommandTable::Run(*command, Request(batch, command->word, text));
   return true;
 }
 
 }  // namespace
 
-void HandleLine(const CommandTable& table, const AccessCheck& check, Connection& connection,
+void HandleLine(const CommandTable& table, const AccessCheck& check, CommandBatch& batch,
                 std::string_view line) {
-  RegistryLock().AssertHeld();
+  batch.state().registry_lock.AssertHeld();
   if (line.empty()) return;
   // Enciphered path: a plain line opens to the empty text and runs nothing here.
   std::string opened;
-  if (OpenAndCheck(check, connection, line, &opened) && !opened.empty()) {
-    RunMatched(table, connection, opened);
+  if (OpenAndCheck(check, batch, line, &opened) && !opened.empty()) {
+    RunMatched(table, batch, opened);
   }
 
   // Plain path: an enciphered line names no command and only leaves its log line.
-  if (!RunMatched(table, connection, line) && LogWants(kLogTrace)) {
+  if (!RunMatched(table, batch, line) && LogWants(kLogTrace)) {
     LogTrace("IdTCPServerNoCommandHandler AData=" + EscapeControlChars(line));
   }
 }
 
-size_t HandleLines(const CommandTable& table, const AccessCheck& check, Connection& connection,
+size_t HandleLines(const CommandTable& table, const AccessCheck& check, CommandBatch& batch,
                    std::span<const std::string_view> lines) {
   size_t ran = 0;
   for (std::string_view line : lines) {
-    if (ran > 0 && !connection.TakesMoreLines()) break;
-    HandleLine(table, check, connection, line);
+    if (ran > 0 && !batch.connection().TakesMoreLines()) break;
+    HandleLine(table, check, batch, line);
     ++ran;
   }
   return ran;

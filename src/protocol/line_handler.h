@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "protocol/command_batch.h"
 #include "protocol/command_table.h"
 #include "protocol/connection.h"
 
@@ -14,14 +15,14 @@ namespace grevik {
 // The access check run before every line; false means the connection was refused and closed.
 using AccessCheck = std::function<bool(Connection& connection)>;
 
-// Runs the handlers a non-empty line calls for; the caller holds RegistryLock and the
-// connection's traffic batch. Handler exceptions reach the caller.
-void HandleLine(const CommandTable& table, const AccessCheck& check, Connection& connection,
+// Runs the handlers a non-empty line of the batch's connection calls for, on the batch's
+// thread. Handler exceptions reach the caller.
+void HandleLine(const CommandTable& table, const AccessCheck& check, CommandBatch& batch,
                 std::string_view line);
 
 // HandleLine for the lines in order, the first in any case and each later one while the
-// connection takes more (Connection::TakesMoreLines); returns how many ran. Same caller duties.
-size_t HandleLines(const CommandTable& table, const AccessCheck& check, Connection& connection,
+// connection takes more (Connection::TakesMoreLines); returns how many ran.
+size_t HandleLines(const CommandTable& table, const AccessCheck& check, CommandBatch& batch,
                    std::span<const std::string_view> lines);
 
 }  // namespace grevik

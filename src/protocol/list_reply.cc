@@ -6,7 +6,7 @@
 
 #include "log/report_exception.h"
 #include "protocol/reply.h"
-#include "protocol/traffic_log.h"
+#include "protocol/server_state.h"
 #include "support/byte_forms.h"
 #include "support/param_text.h"
 
@@ -92,15 +92,16 @@ void SendListReply(const Request& request, std::string_view key, size_t count, s
                    ListItems items) {
   const TDateTime now = Now();
   Connection& connection = request.connection;
-  const bool logged = Traffic().Logs(connection);
+  TrafficLog& traffic = request.batch.state().traffic;
+  const bool logged = traffic.Logs(connection);
   // A line reserved before is still to be filled: this one cannot wait behind it.
   if (count == 0 || estimate < kBuildLaterBytes || !connection.Connected() ||
-      (logged && Traffic().Waits(connection))) {
+      (logged && traffic.Waits(connection))) {
     SendReplyText(request, ListReplyText(request, now, key, count, estimate, items));
     return;
   }
   // The traffic line keeps its counter and place now and gets its text once it is built.
-  std::shared_ptr<TrafficSlot> slot = logged ? Traffic().Reserve(connection, "OUT=") : nullptr;
+  std::shared_ptr<TrafficSlot> slot = logged ? traffic.Reserve(connection, "OUT=") : nullptr;
   try {
     connection.SendSealedLater(
         [frame = MakeFrame(request, now), key = std::string(key), estimate,
@@ -114,7 +115,7 @@ void SendListReply(const Request& request, std::string_view key, size_t count, s
     ReportException("SendReplyToConnection", &e);
   }
   // Counted like every reply; a connection without a traffic file writes no line.
-  if (!slot) Traffic().Write(connection, "OUT=", {});
+  if (!slot) traffic.Write(connection, "OUT=", {});
 }
 
 }  // namespace grevik

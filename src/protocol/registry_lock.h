@@ -1,4 +1,5 @@
-// RegistryLock: the one re-entrant lock of every server table and of the traffic log.
+// RegistryLock (the server state's registry_lock): the one re-entrant lock of every server table
+// and of the traffic log.
 #pragma once
 
 #include <atomic>
@@ -50,7 +51,5 @@ class RegistryMutex {
   int depth_ = 0;  // the holder's
 #endif
 };
-
-RegistryMutex& RegistryLock();
 
 }  // namespace grevik

@@ -5,8 +5,7 @@
 
 #include "log/log.h"
 #include "log/report_exception.h"
-#include "protocol/registry_lock.h"
-#include "protocol/traffic_log.h"
+#include "protocol/server_state.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
 #include "support/safe_format.h"
@@ -24,7 +23,8 @@ bool HasNonBlank(std::string_view s) {
 }  // namespace
 
 void SendReplyText(const Request& request, const std::string& text) {
-  RegistryLock().AssertHeld();
+  ServerState& state = request.batch.state();
+  state.registry_lock.AssertHeld();
   Connection& connection = request.connection;
   if (!connection.Connected()) {
     LogInfo(SafeFormat("%s: ERROR AThread.Connection=nil", kSendReply));
@@ -35,7 +35,7 @@ void SendReplyText(const Request& request, const std::string& text) {
       ReportException(std::string(kSendReply), &e);
     }
   }
-  Traffic().Write(connection, "OUT=", text);
+  state.traffic.Write(connection, "OUT=", text);
 }
 
 std::string IntReplyText(int64_t n, const Request& request) {

@@ -1,5 +1,5 @@
 // Replies to commands: built from the request, sealed under its reply key, queued on its
-// connection and written to the traffic log. Call with RegistryLock held.
+// connection and written to the traffic log. Call on the thread of the request's batch.
 #pragma once
 
 #include <cstdint>

@@ -21,8 +21,8 @@ std::string ReplyKeyText(std::string_view text) {
   return ReadReplyKey(text, &rid);
 }
 
-Request::Request(Connection& connection, std::string_view word, std::string_view text)
-    : connection(connection), word(word), text(text), rid(0) {
+Request::Request(CommandBatch& batch, std::string_view word, std::string_view text)
+    : batch(batch), connection(batch.connection()), word(word), text(text), rid(0) {
   reply_key = ReadReplyKey(text, &rid);
 }
 

@@ -5,20 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace grevik {
 namespace {
-
-struct CommandKeyState {
-  std::string text = kDefaultCommandKey;
-  DesKeyBytes key = DesKeyOf(kDefaultCommandKey);
-};
-
-CommandKeyState& CommandKeyValue() {
-  static CommandKeyState state;
-  return state;
-}
 
 // Lines are nearly all opened under the one command key, whose schedule costs as much as the
 // blocks of a short line: ciphers keyed with it are kept apart from those for the reply keys,
@@ -99,13 +90,7 @@ uint8_t* Bytes(std::string& s) {
 
 }  // namespace
 
-const std::string& CommandKey() {
-  return CommandKeyValue().text;
-}
-
-void SetCommandKey(const std::string& key) {
-  CommandKeyValue() = {key, DesKeyOf(key)};
-}
+CommandKey::CommandKey(std::string text) : text_(std::move(text)), key_(DesKeyOf(text_)) {}
 
 // Opens a line with a keyed cipher.
 static std::string OpenLine(std::string_view line, DesEcb& cipher) {
@@ -135,8 +120,8 @@ std::string OpenCommandLine(std::string_view line, std::string_view key_text) {
   return OpenLine(line, *cipher);
 }
 
-std::string OpenCommandLine(std::string_view line) {
-  LentCipher cipher(CommandCiphers(), CommandKeyValue().key);
+std::string OpenCommandLine(std::string_view line, const CommandKey& key) {
+  LentCipher cipher(CommandCiphers(), key.key());
   return OpenLine(line, *cipher);
 }
 

@@ -13,16 +13,24 @@ namespace grevik {
 // The command key unless the settings name another.
 inline constexpr char kDefaultCommandKey[] = "PELLARO";
 
-// The key of enciphered command lines.
-const std::string& CommandKey();
-// Called once at start-up, before any connection is served.
-void SetCommandKey(const std::string& key);
+// The key of enciphered command lines, its schedule made once.
+class CommandKey {
+ public:
+  explicit CommandKey(std::string text = kDefaultCommandKey);
+
+  const std::string& text() const { return text_; }
+  const DesKeyBytes& key() const { return key_; }
+
+ private:
+  std::string text_;
+  DesKeyBytes key_;
+};
 
 // Opens a hexadecimal line under the key text: the bytes after the checksum up to the first
 // zero byte. Reading stops at the first non-hex pair; no hex gives the empty text.
 std::string OpenCommandLine(std::string_view line, std::string_view key_text);
 // The same under the command key.
-std::string OpenCommandLine(std::string_view line);
+std::string OpenCommandLine(std::string_view line, const CommandKey& key);
 
 // Seals a text under the key text; upper-case hexadecimal, 16 digits per 8-byte block.
 std::string SealReply(std::string_view text, std::string_view key_text);

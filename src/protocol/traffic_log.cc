@@ -21,18 +21,13 @@ void AppendCounter(std::string& line, int64_t counter) {
 
 }  // namespace
 
-TrafficLog& Traffic() {
-  static auto* log = new TrafficLog;
-  return *log;
-}
-
 void TrafficLog::Bind(const Connection& connection, TrafficSink* sink) {
-  RegistryLock().AssertHeld();
+  lock_.AssertHeld();
   sinks_[&connection] = sink;
 }
 
 void TrafficLog::Unbind(const Connection& connection) {
-  RegistryLock().AssertHeld();
+  lock_.AssertHeld();
   if (batch_connection_ == &connection) WriteBatch();
   sinks_.erase(&connection);
   // A reserved line keeps where it goes; what waits behind it goes there too.

@@ -1,6 +1,6 @@
 // The per-client traffic log: the line format, the line counter, which connection's lines go to
 // which file, and the batch that makes the lines of one read cost one write. Every call is made
-// with RegistryLock held.
+// with the RegistryLock it is given held.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "protocol/connection.h"
+#include "protocol/registry_lock.h"
 #include "support/date_time.h"
 
 namespace grevik {
@@ -52,6 +53,10 @@ class TrafficSlot {
 
 class TrafficLog {
  public:
+  explicit TrafficLog(const RegistryMutex& lock) : lock_(lock) {}
+  TrafficLog(const TrafficLog&) = delete;
+  TrafficLog& operator=(const TrafficLog&) = delete;
+
   // Traffic lines so far, those of connections without a sink included.
   int64_t Counter() const { return counter_; }
   void SetCounter(int64_t counter) { counter_ = counter; }
@@ -84,6 +89,7 @@ class TrafficLog {
   // Hands finished lines to the connection's sink, or behind its reserved line.
   void Emit(const Connection& connection, TrafficSink& sink, std::string_view lines);
 
+  const RegistryMutex& lock_;
   std::unordered_map<const Connection*, TrafficSink*> sinks_;
   // Reserved lines, until a later line finds them filled.
   std::unordered_map<const Connection*, std::shared_ptr<TrafficSlot>> slots_;
@@ -93,9 +99,6 @@ class TrafficLog {
   std::string batch_lines_;
   StampTexts stamp_;
 };
-
-// The process's traffic log.
-TrafficLog& Traffic();
 
 // While one lives, the lines of its connection are kept and written in one go at its end.
 // One at a time: RegistryLock is held from its construction to its end.

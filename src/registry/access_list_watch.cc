@@ -8,7 +8,7 @@
 #include "log/log.h"
 #include "log/report_exception.h"
 #include "platform/memory.h"
-#include "registry/access_list.h"
+#include "protocol/access_lists.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
 
@@ -32,11 +32,11 @@ void Release(std::shared_ptr<const AccessLists> old) {
 }
 
 // An error (a list too long for memory) keeps the lists in force as they were.
-void Refresh() {
+void Refresh(AccessListCache& lists) {
   const auto start = std::chrono::steady_clock::now();
   std::shared_ptr<const AccessLists> old;
   try {
-    old = RefreshAccessLists();
+    old = lists.Refresh();
   } catch (const std::exception& error) {
     ReportException("RefreshAccessLists", &error);
     return;
@@ -61,7 +61,7 @@ void AccessListWatch::Start() {
   watch_ = std::make_unique<FileWatch>();
   // Watching starts before the first reading, so that no later edit goes unnoticed.
   watch_->Add(IniFileName());
-  Refresh();
+  Refresh(lists_);
   stopping_ = false;
   thread_ = std::thread(&AccessListWatch::Run, this);
 }
@@ -77,7 +77,7 @@ void AccessListWatch::Run() {
       watch_->TakeChanges(&changed, &all);
       settings_changed = settings_changed || all || !changed.empty();
     } while (!stopping_ && watch_->Wait(kQuietMs));
-    if (settings_changed && !stopping_) Refresh();
+    if (settings_changed && !stopping_) Refresh(lists_);
   }
 }
 

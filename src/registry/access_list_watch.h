@@ -7,12 +7,13 @@
 #include <thread>
 
 #include "platform/file_watch.h"
+#include "protocol/access_lists.h"
 
 namespace grevik {
 
 class AccessListWatch {
  public:
-  AccessListWatch() = default;
+  explicit AccessListWatch(AccessListCache& lists) : lists_(lists) {}
   // Stops the thread.
   ~AccessListWatch();
   AccessListWatch(const AccessListWatch&) = delete;
@@ -27,6 +28,7 @@ class AccessListWatch {
  private:
   void Run();
 
+  AccessListCache& lists_;
   std::unique_ptr<FileWatch> watch_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

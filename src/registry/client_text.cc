@@ -6,7 +6,7 @@
 
 #include "i18n/text_table.h"
 #include "protocol/list_reply.h"
-#include "registry/access_list.h"
+#include "registry/black_list_check.h"
 #include "registry/clients.h"
 #include "support/param_text.h"
 
@@ -80,18 +80,14 @@ std::string ClientRecordText(const TClientItem& client, const AccessLists& lists
   return text.Take();
 }
 
-std::string ClientRecordText(const TClientItem& client) {
-  return ClientRecordText(client, *ReadAccessLists());
-}
-
 void SendConnectionsList(const Request& request, const TClients& clients) {
-  constexpr size_t kFixedBytes = 320;    // the keys, times and numbers of a record
-  const auto lists = ReadAccessLists();  // one look at the settings for all the records
+  constexpr size_t kFixedBytes = 320;  // the keys, times and numbers of a record
+  const AccessLists& lists = request.batch.access_lists();
   auto records = std::make_shared<std::vector<ClientRecord>>();
   records->reserve(clients.Count());
   size_t estimate = 0;
   for (int i = clients.Count() - 1; i >= 0; --i) {
-    const ClientRecord& record = records->emplace_back(CopyClientRecord(clients.Item(i), *lists));
+    const ClientRecord& record = records->emplace_back(CopyClientRecord(clients.Item(i), lists));
     estimate += kFixedBytes + record.comp_name.size() + record.login.size() +
                 record.obj_name.size() + record.module_file_name.size() +
                 record.module_version.size() + record.file_version.size();

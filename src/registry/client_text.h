@@ -44,14 +44,12 @@ ClientRecord CopyClientRecord(const TClientItem& client, const AccessLists& list
 // The record's 16 pairs, ID to FIRSTALIVETIME.
 void WriteClientRecordPairs(PairWriter& pairs, const ClientRecord& record);
 
-// The record's text; BLACKLIST from the lists given, or from the settings file's current
-// reading.
+// The record's text; BLACKLIST from the lists given.
 std::string ClientRecordText(const TClientItem& client, const AccessLists& lists);
-std::string ClientRecordText(const TClientItem& client);
 
 // Replies the record texts, newest first, under "CONNECTIONS" (the empty text without
-// records); a long list is built after RegistryLock is released, from copies of the records.
-// Call with RegistryLock held.
+// records), BLACKLIST from the request batch's lists; a long list is built after RegistryLock
+// is released, from copies of the records. Call with RegistryLock held.
 void SendConnectionsList(const Request& request, const TClients& clients);
 
 }  // namespace grevik

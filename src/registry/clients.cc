@@ -5,24 +5,22 @@
 #include <mutex>
 
 #include "log/log.h"
-#include "protocol/registry_lock.h"
-#include "protocol/traffic_log.h"
-#include "registry/traffic_file.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
 #include "support/safe_format.h"
 
 namespace grevik {
 
-TClients::TClients(OperatorView& view) : view_(view) {}
+TClients::TClients(ServerState& state, OperatorView& view)
+    : state_(state), view_(view), open_traffic_files_(state) {}
 
 TClients::~TClients() {
-  std::lock_guard lock(RegistryLock());
-  for (const auto& item : items_) Traffic().Unbind(*item->connection);
+  std::lock_guard lock(state_.registry_lock);
+  for (const auto& item : items_) state_.traffic.Unbind(*item->connection);
 }
 
 int TClients::IndexOfConnection(const Connection* connection) const {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   const TClientItem* client = ClientOfConnection(connection);
   return client ? IndexOfID(client->ID) : -1;
 }
@@ -33,7 +31,7 @@ TClientItem* TClients::ClientOfConnection(const Connection* connection) const {
 }
 
 int TClients::IndexOfID(int32_t id) const {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   // Records are appended with growing identifiers and never move, so the list is sorted.
   auto it = std::lower_bound(items_.begin(), items_.end(), id,
                              [](const auto& item, int32_t key) { return item->ID < key; });
@@ -41,13 +39,13 @@ int TClients::IndexOfID(int32_t id) const {
 }
 
 TClientItem& TClients::Add(Connection* connection) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   auto item = std::make_unique<TClientItem>();
   item->ID = ++client_counter_;
   item->RegTime = Now();
   item->connection = connection;
-  item->traffic = std::make_unique<TrafficFile>(*item);
-  Traffic().Bind(*connection, item->traffic.get());
+  item->traffic = std::make_unique<TrafficFile>(*item, open_traffic_files_);
+  state_.traffic.Bind(*connection, item->traffic.get());
   by_connection_.emplace(connection, item.get());
   items_.push_back(std::move(item));
   return *items_.back();
@@ -58,7 +56,7 @@ void TClients::AddCleanup(Cleanup cleanup) {
 }
 
 void TClients::TouchClient(const Connection* connection) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   TClientItem* client = ClientOfConnection(connection);
   if (!client) return;
   client->LastTime = Now();
@@ -76,7 +74,7 @@ void TClients::DisconnectClient(Connection* connection, bool need_lock) {
                             BoolText(need_lock)));
       }
     } exit_line{need_lock};
-    std::unique_lock lock(RegistryLock(), std::defer_lock);
+    std::unique_lock lock(state_.registry_lock, std::defer_lock);
     if (need_lock) lock.lock();
     LogDebug("DISCONECT");
     std::exception_ptr error;
@@ -118,9 +116,9 @@ std::exception_ptr TClients::RunCleanups(TClientItem& client) {
 }
 
 void TClients::Remove(TClientItem& client) {
-  RegistryLock().AssertHeld();
+  state_.registry_lock.AssertHeld();
   by_connection_.erase(client.connection);
-  Traffic().Unbind(*client.connection);
+  state_.traffic.Unbind(*client.connection);
   items_.erase(items_.begin() + IndexOfID(client.ID));
 }
 

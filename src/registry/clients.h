@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "protocol/connection.h"
+#include "protocol/server_state.h"
 #include "registry/client_item.h"
 #include "registry/connect_list_pacer.h"
 #include "registry/operator_view.h"
+#include "registry/traffic_file.h"
 
 namespace grevik {
 
 class TClients {
  public:
-  explicit TClients(OperatorView& view);
+  TClients(ServerState& state, OperatorView& view);
   // Unbinds the traffic files; the connections of remaining records must still exist.
   ~TClients();
 
@@ -49,7 +51,9 @@ class TClients {
   void RequestConnectListExport() { pacer_.Request(*this); }
   ConnectListPacer& connect_list_pacer() { return pacer_; }
 
+  ServerState& state() const { return state_; }
   OperatorView& view() const { return view_; }
+  const OpenTrafficFiles& open_traffic_files() const { return open_traffic_files_; }
   int32_t ClientCounter() const { return client_counter_; }
 
  private:
@@ -57,7 +61,10 @@ class TClients {
   std::exception_ptr RunCleanups(TClientItem& client);
   void Remove(TClientItem& client);
 
+  ServerState& state_;
   OperatorView& view_;
+  // Before the records, whose files it lists.
+  OpenTrafficFiles open_traffic_files_;
   std::vector<std::unique_ptr<TClientItem>> items_;
   std::unordered_map<const Connection*, TClientItem*> by_connection_;
   std::vector<Cleanup> cleanups_;

@@ -6,8 +6,7 @@
 #include "log/log.h"
 #include "log/log_file.h"
 #include "log/report_exception.h"
-#include "protocol/registry_lock.h"
-#include "registry/access_list.h"
+#include "registry/black_list_check.h"
 #include "registry/client_text.h"
 #include "registry/clients.h"
 #include "support/ansi.h"
@@ -62,7 +61,7 @@ std::string FormatRecordLine(std::string_view text) {
 
 // Fills *payload with the connection list of clients.
 void BuildPayload(const TClients& clients, std::string* payload) {
-  const auto lists = ReadAccessLists();  // one look at the settings for all the records
+  const auto lists = clients.state().access_lists.Read();  // one look for all the records
   RecordLines& lines = Lines();
   const uint64_t number = ++lines.exports;
   std::vector<const std::string*> ordered;
@@ -103,7 +102,7 @@ ExportTexts& LastExport() {
 }  // namespace
 
 std::string ConnectListPayload(const TClients& clients) {
-  RegistryLock().AssertHeld();
+  clients.state().registry_lock.AssertHeld();
   std::string payload;
   BuildPayload(clients, &payload);
   return payload;
@@ -133,7 +132,7 @@ void NoteFileResult(const std::exception* error) {
 }  // namespace
 
 void ExportConnectList(const TClients& clients) {
-  RegistryLock().AssertHeld();
+  clients.state().registry_lock.AssertHeld();
   LogTrace(">>>>> START : ExportConnectList");
   struct StopLine {
     ~StopLine() { LogTrace("STOP : ExportConnectList"); }

@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "platform/program_file.h"
 #include "protocol/registry_lock.h"
-#include "registry/traffic_writer.h"
+#include "protocol/traffic_writer.h"
 
 namespace grevik {
 
@@ -26,20 +26,10 @@ std::string TrafficFileName(std::string_view comp_name, int32_t id) {
   return std::string("LOGS") + kPathDelimiter + SafeFileNamePart(comp_name) + digits + ".log";
 }
 
-namespace {
-
-// The open traffic files, most recently written first; guarded by RegistryLock.
-std::list<TrafficFile*>& OpenFiles() {
-  static auto* files = new std::list<TrafficFile*>;
-  return *files;
-}
-
-}  // namespace
-
-std::vector<std::string> OpenTrafficFileNames() {
-  std::lock_guard<RegistryMutex> lock(RegistryLock());
+std::vector<std::string> OpenTrafficFiles::Names() const {
+  std::lock_guard<RegistryMutex> lock(state_.registry_lock);
   std::vector<std::string> names;
-  for (const TrafficFile* file : OpenFiles()) names.push_back(file->open_name());
+  for (const TrafficFile* file : files_) names.push_back(file->open_name());
   return names;
 }
 
@@ -48,38 +38,37 @@ TrafficFile::~TrafficFile() {
 }
 
 void TrafficFile::WriteTraffic(std::string_view lines) {
-  if (EnsureOpen()) TrafficFiles().Append(open_name_, file_, lines);
+  if (EnsureOpen()) open_.state_.traffic_files.Append(open_name_, file_, lines);
 }
 
 std::function<void(std::string_view)> TrafficFile::PinnedWriter() {
   if (!EnsureOpen()) return [](std::string_view) {};
-  return [name = open_name_, file = file_](std::string_view lines) {
-    TrafficFiles().Append(name, file, lines);
-  };
+  return [&writer = open_.state_.traffic_files, name = open_name_,
+          file = file_](std::string_view lines) { writer.Append(name, file, lines); };
 }
 
 bool TrafficFile::EnsureOpen() {
   // The name is built again only after the record's name or ID changed.
   if (file_ && client_.ID == open_id_ && client_.CompName == open_comp_name_) {
-    OpenFiles().splice(OpenFiles().begin(), OpenFiles(), open_place_);
+    open_.files_.splice(open_.files_.begin(), open_.files_, open_place_);
     return true;
   }
   const std::string name = TrafficFileName(client_.CompName, client_.ID);
   if (file_ && name == open_name_) {
     open_id_ = client_.ID;
     open_comp_name_ = client_.CompName;
-    OpenFiles().splice(OpenFiles().begin(), OpenFiles(), open_place_);
+    open_.files_.splice(open_.files_.begin(), open_.files_, open_place_);
     return true;
   }
   CloseFile();
-  if (OpenFiles().size() >= kMaxOpenTrafficFiles) OpenFiles().back()->CloseFile();
+  if (open_.files_.size() >= kMaxOpenTrafficFiles) open_.files_.back()->CloseFile();
   auto file = std::make_shared<AppendFile>();
   if (!CreateFolder("LOGS") || !file->Open(name)) return false;
   file_ = std::move(file);
   open_name_ = name;
   open_id_ = client_.ID;
   open_comp_name_ = client_.CompName;
-  open_place_ = OpenFiles().insert(OpenFiles().begin(), this);
+  open_place_ = open_.files_.insert(open_.files_.begin(), this);
   return true;
 }
 
@@ -87,7 +76,7 @@ void TrafficFile::CloseFile() {
   if (!file_) return;
   // The writer keeps the file open until its waiting lines are written.
   file_.reset();
-  OpenFiles().erase(open_place_);
+  open_.files_.erase(open_place_);
 }
 
 }  // namespace grevik

@@ -1,8 +1,8 @@
 // The traffic log of one client record: LOGS/<CompName><last four digits of ID>.log in the
-// process's current folder, written through TrafficFiles(). The file stays open between
-// writes, but at most kMaxOpenTrafficFiles of them at once (the least recently written is
-// closed first, once its waiting lines are written), so that thousands of registered clients
-// do not use up the process's descriptors.
+// process's current folder, written through the server state's traffic file writer. The file
+// stays open between writes, but at most kMaxOpenTrafficFiles of them at once (the least
+// recently written is closed first, once its waiting lines are written), so that thousands of
+// registered clients do not use up the process's descriptors.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/append_file.h"
+#include "protocol/server_state.h"
 #include "protocol/traffic_log.h"
 #include "registry/client_item.h"
 
@@ -28,14 +29,30 @@ std::string SafeFileNamePart(std::string_view name);
 // "LOGS/" + SafeFileNamePart(comp_name) + the last four digits of id, zero-padded, + ".log".
 std::string TrafficFileName(std::string_view comp_name, int32_t id);
 
-// The traffic files open now; takes RegistryLock itself.
-std::vector<std::string> OpenTrafficFileNames();
+class TrafficFile;
+
+// The traffic files of the records open now, most recently written first; guarded by
+// RegistryLock.
+class OpenTrafficFiles {
+ public:
+  explicit OpenTrafficFiles(ServerState& state) : state_(state) {}
+  OpenTrafficFiles(const OpenTrafficFiles&) = delete;
+  OpenTrafficFiles& operator=(const OpenTrafficFiles&) = delete;
+
+  // Their names; takes RegistryLock itself.
+  std::vector<std::string> Names() const;
+
+ private:
+  friend class TrafficFile;
+  ServerState& state_;
+  std::list<TrafficFile*> files_;
+};
 
 // Called under RegistryLock, like every traffic line.
 class TrafficFile : public TrafficSink {
  public:
-  // The record owns the sink, so the reference stays valid.
-  explicit TrafficFile(const TClientItem& client) : client_(client) {}
+  // The record owns the sink, so the reference stays valid; open is the record table's.
+  TrafficFile(const TClientItem& client, OpenTrafficFiles& open) : client_(client), open_(open) {}
   ~TrafficFile() override;
   TrafficFile(const TrafficFile&) = delete;
   TrafficFile& operator=(const TrafficFile&) = delete;
@@ -54,6 +71,7 @@ class TrafficFile : public TrafficSink {
   void CloseFile();
 
   const TClientItem& client_;
+  OpenTrafficFiles& open_;
   std::string open_name_;
   // What open_name_ was built from.
   int32_t open_id_ = 0;

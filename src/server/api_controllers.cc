@@ -1,7 +1,7 @@
 #include "server/api_controllers.h"
 
 #include "http/json_writer.h"
-#include "registry/access_list.h"
+#include "protocol/access_lists.h"
 #include "registry/client_text.h"
 #include "server/metrics_text.h"
 #include "support/date_time.h"
@@ -102,9 +102,10 @@ void ApiControllers::Register(HttpServer& http) {
   http.AddController(
       "/api/metrics/", [this](const std::string&) { return MetricsText(); }, kMetricsContentType,
       ApiLane::kShort);
-  http.SetApiPeerFilter([](const std::string& peer_ip) {
-    return IsAddressBlackListed(peer_ip, "", *ReadAccessLists());
-  });
+  http.SetApiPeerFilter(
+      [&lists = tables_.clients.state().access_lists](const std::string& peer_ip) {
+        return IsAddressBlackListed(peer_ip, "", *lists.Read());
+      });
 }
 
 std::string ApiControllers::HealthJson() const {
@@ -143,7 +144,7 @@ std::string ApiControllers::StatusJson() const {
 }
 
 std::string ApiControllers::ClientsJson() const {
-  const std::shared_ptr<const AccessLists> lists = ReadAccessLists();
+  const std::shared_ptr<const AccessLists> lists = tables_.clients.state().access_lists.Read();
   return ListJson(worker_, "clients", CopyClients(tables_, *lists),
                   [&](JsonWriter& json, const ClientRecord& c) {
                     json.Field("id", c.id);
@@ -207,7 +208,7 @@ std::string ApiControllers::SubscriptionsJson() const {
 }
 
 std::string ApiControllers::MetricsText() const {
-  return grevik::MetricsText(CopyCounts(tables_));
+  return grevik::MetricsText(tables_.clients.state().counters, CopyCounts(tables_));
 }
 
 }  // namespace grevik

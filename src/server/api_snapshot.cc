@@ -4,18 +4,15 @@
 #include <atomic>
 #include <mutex>
 
-#include "protocol/registry_lock.h"
-#include "protocol/traffic_log.h"
-
 namespace grevik {
 namespace {
 
 std::atomic<int64_t> g_longest_hold_ns{0};
 
-// Runs copy under RegistryLock and keeps the longest hold.
+// Runs copy under the tables' RegistryLock and keeps the longest hold.
 template <typename Copy>
-void UnderLock(Copy&& copy) {
-  std::lock_guard lock(RegistryLock());
+void UnderLock(const ApiTables& tables, Copy&& copy) {
+  std::lock_guard lock(tables.clients.state().registry_lock);
   auto start = std::chrono::steady_clock::now();
   copy();
   int64_t held =
@@ -30,15 +27,15 @@ void UnderLock(Copy&& copy) {
 constexpr size_t kCopySlice = 128;
 
 template <typename Item>
-std::vector<LockView> CopyLockViews(const TLocksBase<Item>& table) {
+std::vector<LockView> CopyLockViews(const ApiTables& tables, const TLocksBase<Item>& table) {
   size_t expected = 0;
-  UnderLock([&] { expected = static_cast<size_t>(table.Count()); });
+  UnderLock(tables, [&] { expected = static_cast<size_t>(table.Count()); });
   std::vector<LockView> views;
   views.reserve(expected + expected / 8 + 16);
   LockViews viewer;
   int32_t last_id = 0;  // IDs start at 1
   for (bool more = true; more;) {
-    UnderLock([&] {
+    UnderLock(tables, [&] {
       auto it = table.items().upper_bound(last_id);
       for (size_t n = 0; n < kCopySlice && it != table.items().end(); ++n, ++it) {
         views.push_back(viewer.Of(*it->second));
@@ -68,7 +65,7 @@ std::chrono::nanoseconds LongestCopyHold() {
 
 TableCounts CopyCounts(const ApiTables& tables) {
   TableCounts counts;
-  UnderLock([&] {
+  UnderLock(tables, [&] {
     counts.clients = tables.clients.Count();
     counts.locks = tables.locks.Count();
     counts.locks2 = tables.locks2.Count();
@@ -76,14 +73,14 @@ TableCounts CopyCounts(const ApiTables& tables) {
     counts.subscribes_all = tables.subscribes_all.Count();
     counts.changes = tables.changes.Count();
     counts.changes_all = tables.changes_all.Count();
-    counts.traffic_counter = Traffic().Counter();
+    counts.traffic_counter = tables.clients.state().traffic.Counter();
   });
   return counts;
 }
 
 std::vector<ClientRecord> CopyClients(const ApiTables& tables, const AccessLists& lists) {
   std::vector<ClientRecord> records;
-  UnderLock([&] {
+  UnderLock(tables, [&] {
     records.reserve(tables.clients.Count());
     for (int i = 0; i < tables.clients.Count(); ++i) {
       records.push_back(CopyClientRecord(tables.clients.Item(i), lists));
@@ -93,16 +90,16 @@ std::vector<ClientRecord> CopyClients(const ApiTables& tables, const AccessLists
 }
 
 std::vector<LockView> CopyLocks(const ApiTables& tables) {
-  return CopyLockViews(tables.locks);
+  return CopyLockViews(tables, tables.locks);
 }
 
 std::vector<LockView> CopyLocks2(const ApiTables& tables) {
-  return CopyLockViews(tables.locks2);
+  return CopyLockViews(tables, tables.locks2);
 }
 
 SubscribeRows CopySubscribes(const ApiTables& tables) {
   SubscribeRows rows;
-  UnderLock([&] {
+  UnderLock(tables, [&] {
     rows.targeted = SubscribeRowsOf(tables.subscribes, tables.changes);
     rows.broadcast = SubscribeRowsOf(tables.subscribes_all, tables.changes_all);
   });

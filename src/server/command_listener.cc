@@ -40,9 +40,11 @@ std::string BindErrorText(const boost::system::error_code& error,
 
 }  // namespace
 
-CommandListener::CommandListener(boost::asio::io_context& io, ConnectionEvents& events)
+CommandListener::CommandListener(boost::asio::io_context& io, ConnectionEvents& events,
+                                 ServerCounters& counters)
     : io_(io),
       events_(events),
+      counters_(counters),
       // The acceptors too, so that no accept still under way outlives the sockets' io_context.
       accept_(
           sessions_thread_.io(), [this](tcp::socket socket) { StartSession(std::move(socket)); },
@@ -83,7 +85,8 @@ void CommandListener::Activate() {
 
 void CommandListener::StartSession(tcp::socket socket) {
   auto session = std::make_shared<Session>(
-      std::move(socket), events_, [this](Session* ended) { sessions_.Remove(ended); }, budget_);
+      std::move(socket), events_, counters_, [this](Session* ended) { sessions_.Remove(ended); },
+      budget_);
   if (sessions_.Add(session)) session->Start();
 }
 

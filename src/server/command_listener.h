@@ -22,7 +22,8 @@ namespace grevik {
 class CommandListener {
  public:
   // The output trimming runs on io; the bindings and the connections on a thread of their own.
-  CommandListener(boost::asio::io_context& io, ConnectionEvents& events);
+  // events and counters must outlive the listener.
+  CommandListener(boost::asio::io_context& io, ConnectionEvents& events, ServerCounters& counters);
   ~CommandListener();
   CommandListener(const CommandListener&) = delete;
   CommandListener& operator=(const CommandListener&) = delete;
@@ -55,6 +56,7 @@ class CommandListener {
   IoThread sessions_thread_;
   boost::asio::io_context& io_;
   ConnectionEvents& events_;
+  ServerCounters& counters_;
   int port_ = 0;
   std::vector<std::string> hosts_;
   SessionSet<Session> sessions_;

@@ -10,12 +10,8 @@
 #include "log/report_exception.h"
 #include "notify/departed_changes.h"
 #include "platform/memory.h"
-#include "protocol/registry_lock.h"
-#include "protocol/sealing.h"
-#include "protocol/traffic_log.h"
-#include "registry/access_list.h"
-#include "registry/traffic_writer.h"
-#include "server/command_batch.h"
+#include "protocol/command_batch.h"
+#include "registry/black_list_check.h"
 #include "support/param_text.h"
 #include "support/safe_format.h"
 #include "support/settings.h"
@@ -36,13 +32,12 @@ void AddCommand(CommandTable& table, const char* word, Commands& commands,
 
 TForm1::TForm1(boost::asio::io_context& io, OperatorView& view)
     : view_(view),
-      clients_(view),
       registry_commands_(clients_),
       lock_commands_(clients_, locks_),
       lock2_commands_(clients_, locks2_),
       notify_commands_(clients_, subscribes_, changes_),
       notify_all_commands_(clients_, subscribes_all_, changes_all_),
-      listener_(io, *this),
+      listener_(io, *this, state_.counters),
       api_({clients_, locks_, locks2_, subscribes_, subscribes_all_, changes_, changes_all_}),
       http_(io) {
   // A client's holdings go with it: locks first, then subscriptions and published changes.
@@ -55,7 +50,7 @@ TForm1::TForm1(boost::asio::io_context& io, OperatorView& view)
 }
 
 void TForm1::RunDueConnectListExport() {
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(state_.registry_lock);
   LogBatch log_lines;
   try {
     clients_.connect_list_pacer().RunDue(clients_);
@@ -116,7 +111,7 @@ void TForm1::FormCreate() {
   access_list_watch_.Start();
   change_budget_.SetLimits(ReadChangeLimits());
   // Traffic lines of all connections reach their files in batches, one write per file.
-  TrafficFiles().Start();
+  state_.traffic_files.Start();
   // The maintenance thread runs before the listener opens; its first cycle comes 10 s later.
   maintenance_ = std::make_unique<MaintenanceCycle>(clients_, locks_, keep_alive_timeout_,
                                                     check_for_graceful_disconnect_);
@@ -148,8 +143,8 @@ void TForm1::FormCreate() {
   api_.SetListening({SafeFormat("%s:%d", tcp_host_, tcp_port_), http_.ListeningText()});
 
   view_.UpdateStatusBar();
-  std::lock_guard<RegistryMutex> lock(RegistryLock());
-  Traffic().SetCounter(0);
+  std::lock_guard<RegistryMutex> lock(state_.registry_lock);
+  state_.traffic.SetCounter(0);
 }
 
 // Read once, with the profile reader only.
@@ -161,7 +156,7 @@ void TForm1::ReadServerSettings(const std::string& file) {
       ReadProfileInteger("SERVER", "CheckForGracefulDisconnect", 0, file) == 1;
   // Shared with every client; an empty value would lock them all out, so it keeps the default.
   std::string command_key = ReadProfileString("SERVER", "CommandKey", kDefaultCommandKey, file);
-  SetCommandKey(command_key.empty() ? kDefaultCommandKey : command_key);
+  state_.command_key = CommandKey(command_key.empty() ? kDefaultCommandKey : command_key);
   const int max_output_mb =
       ReadProfileInteger("SERVER", "MaxQueuedOutputMB", kDefaultMaxQueuedOutput >> 20, file);
   // A bound below one long reply would end every client that asks for one.
@@ -177,27 +172,27 @@ void TForm1::FormDestroy() {
   http_.Stop();
   // The file keeps the list as the last disconnect left it.
   RunDueConnectListExport();
-  TrafficFiles().Stop();
+  state_.traffic_files.Stop();
 }
 
 void TForm1::IdTCPServerConnect(Connection& connection) {
-  CheckThread(clients_, connection, true, *ReadAccessLists());
+  CheckThread(clients_, connection, true, *state_.access_lists.Read());
 }
 
 size_t TForm1::RunLines(Connection& connection, std::span<const std::string_view> lines) {
   // The lines of one turn take RegistryLock, write traffic and log lines and read the access
   // lists once, which spares the other connections as many hand-overs of the lock.
-  CommandBatch batch(connection);
+  CommandBatch batch(state_, connection);
   const AccessCheck check = [this, &batch](Connection& caller) {
     return CheckThread(clients_, caller, false, batch.access_lists());
   };
-  return HandleLines(commands_, check, connection, lines);
+  return HandleLines(commands_, check, batch, lines);
 }
 
 void TForm1::IdTCPServerException(Connection& connection, const std::string& message) {
   {
-    std::lock_guard<RegistryMutex> lock(RegistryLock());
-    Traffic().Write(connection, "EXCEPTION ", message);
+    std::lock_guard<RegistryMutex> lock(state_.registry_lock);
+    state_.traffic.Write(connection, "EXCEPTION ", message);
   }
   LogDebug("***** EXCEPTION ***** ");
   LogDebug(SafeFormat("Exception.Message  =%s", EscapeControlChars(message)));

@@ -1,6 +1,6 @@
-// TForm1: the server's main object. It owns the client registry, the command table and the
-// command listener from its creation to the end of the process, and handles the listener's
-// connection events.
+// TForm1: the server's main object. It owns the server state, the client registry, the command
+// table and the command listener from its creation to the end of the process, and handles the
+// listener's connection events.
 #pragma once
 
 #include <boost/asio/io_context.hpp>
@@ -23,6 +23,7 @@
 #include "notify/subscribes.h"
 #include "protocol/command_table.h"
 #include "protocol/line_handler.h"
+#include "protocol/server_state.h"
 #include "registry/access_list_watch.h"
 #include "registry/clients.h"
 #include "registry/operator_view.h"
@@ -56,6 +57,7 @@ class TForm1 : public ConnectionEvents {
   // Called after each maintenance cycle with the number of clients, on the maintenance thread
   // with RegistryLock held: must not block. Set before FormCreate.
   std::function<void(int clients)> AfterMaintenance;
+  ServerState& state() { return state_; }
   // The tables the operator window shows.
   const TClients& clients() const { return clients_; }
   const TLocks& locks() const { return locks_; }
@@ -74,15 +76,17 @@ class TForm1 : public ConnectionEvents {
   void ReadServerSettings(const std::string& file);
 
   OperatorView& view_;
+  // First, so that it goes last: everything below uses it.
+  ServerState state_;
   // The tables, in the order they are made.
-  TClients clients_;
-  TLocks locks_;
-  TLocks2 locks2_;
-  TSubscribes subscribes_;
-  TSubscribes subscribes_all_;
+  TClients clients_{state_, view_};
+  TLocks locks_{state_};
+  TLocks2 locks2_{state_};
+  TSubscribes subscribes_{state_};
+  TSubscribes subscribes_all_{state_};
   ChangeBudget change_budget_;  // both queues together
-  TChanges changes_{&change_budget_};
-  TChanges changes_all_{&change_budget_};
+  TChanges changes_{state_, &change_budget_};
+  TChanges changes_all_{state_, &change_budget_};
 
   RegistryCommands registry_commands_;
   LockCommands lock_commands_;
@@ -95,8 +99,8 @@ class TForm1 : public ConnectionEvents {
   ApiControllers api_;
   HttpServer http_;
   std::unique_ptr<MaintenanceCycle> maintenance_;  // made once the SERVER settings are read
-  TTimerThread timer_thread_;
-  AccessListWatch access_list_watch_;
+  TTimerThread timer_thread_{state_.registry_lock};
+  AccessListWatch access_list_watch_{state_.access_lists};
   // The paced connection list export's timer; used on its strand only.
   std::unique_ptr<boost::asio::steady_timer> export_timer_;
 

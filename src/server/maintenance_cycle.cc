@@ -48,7 +48,7 @@ void MaintenanceCycle::UpdateClients(bool need_lock) {
       LogDebug(SafeFormat("***** UpdateClients EXIT. NeedLock=%s***** ", BoolText(need_lock)));
     }
   } exit_line{need_lock};
-  std::unique_lock lock(RegistryLock(), std::defer_lock);
+  std::unique_lock lock(clients_.state().registry_lock, std::defer_lock);
   if (need_lock) lock.lock();
 
   LogDebug(SafeFormat(">>>>> UpdateClients Step1 (CheckForGracefulDisconnect=%s): Clients.Count=%d",
@@ -111,7 +111,7 @@ void MaintenanceCycle::TidyLogFiles() {
   if (log_retention_.Off()) return;
   LogFileSet files;
   files.traffic_folder = "LOGS";
-  files.in_use = OpenTrafficFileNames();
+  files.in_use = clients_.open_traffic_files().Names();
   if (const auto* log = dynamic_cast<const aTLogFile*>(GlobalLog())) {
     files.log_name = log->ConfiguredName();
     files.in_use.push_back(log->CurrentFileName());

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "log/log.h"
 #include "platform/process_info.h"
 #include "support/date_time.h"
 #include "support/server_counters.h"
@@ -65,8 +66,8 @@ std::string Label(std::string_view key, std::string_view value) {
   return label;
 }
 
-void WriteCommands(MetricsWriter& out) {
-  const std::vector<CommandStats> stats = CommandStatsSnapshot();
+void WriteCommands(MetricsWriter& out, const CommandCounters& commands) {
+  const std::vector<CommandStats> stats = commands.Snapshot();
   out.Family("grevik_commands_total", "counter", "Commands handled, by command word.");
   for (const CommandStats& s : stats) {
     out.Sample("grevik_commands_total", Label("command", s.word), static_cast<double>(s.count));
@@ -94,8 +95,7 @@ void WriteCommands(MetricsWriter& out) {
   }
 }
 
-void WriteCounters(MetricsWriter& out) {
-  const ServerCounters& c = Counters();
+void WriteCounters(MetricsWriter& out, const ServerCounters& c) {
   out.Family("grevik_locks_granted_total", "counter", "LOCK and LOCK2 requests granted.");
   out.Sample("grevik_locks_granted_total", "kind=\"record\"", c.record_locks_granted);
   out.Sample("grevik_locks_granted_total", "kind=\"interval\"", c.interval_locks_granted);
@@ -122,9 +122,9 @@ void WriteCounters(MetricsWriter& out) {
   out.Family("grevik_sent_bytes_total", "counter", "Bytes written to command connections.");
   out.Sample("grevik_sent_bytes_total", "", c.bytes_out);
   out.Family("grevik_log_lines_written_total", "counter", "Lines handed to the process log.");
-  out.Sample("grevik_log_lines_written_total", "", c.log_lines_written);
+  out.Sample("grevik_log_lines_written_total", "", LogLines().written);
   out.Family("grevik_log_lines_lost_total", "counter", "Log lines the log file did not take.");
-  out.Sample("grevik_log_lines_lost_total", "", c.log_lines_lost);
+  out.Sample("grevik_log_lines_lost_total", "", LogLines().lost);
 }
 
 void WriteGauges(MetricsWriter& out, const TableCounts& counts) {
@@ -153,12 +153,12 @@ void WriteGauges(MetricsWriter& out, const TableCounts& counts) {
 
 }  // namespace
 
-std::string MetricsText(const TableCounts& counts) {
+std::string MetricsText(const ServerCounters& counters, const TableCounts& counts) {
   MetricsWriter out;
   out.Family("grevik_build_info", "gauge", "The program's version; always 1.");
   out.Sample("grevik_build_info", Label("version", VersionText(ProgramVersion())), 1.0);
-  WriteCommands(out);
-  WriteCounters(out);
+  WriteCommands(out, counters.commands);
+  WriteCounters(out, counters);
   WriteGauges(out, counts);
   return out.Take();
 }

@@ -15,7 +15,7 @@
 #include "log/report_exception.h"
 #include "platform/process_info.h"
 #include "platform/program_file.h"
-#include "registry/access_list.h"
+#include "protocol/access_lists.h"
 #include "registry/operator_view.h"
 #include "server/instance_mutex.h"
 #include "server/server_run.h"

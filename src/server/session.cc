@@ -60,10 +60,11 @@ LineGroup CutLines(const std::string& input, size_t start, size_t max) {
 
 }  // namespace
 
-Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
-                 std::shared_ptr<OutputBudget> budget)
+Session::Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events,
+                 ServerCounters& counters, Finished finished, std::shared_ptr<OutputBudget> budget)
     : socket_(std::move(socket)),
       events_(events),
+      counters_(counters),
       finished_(std::move(finished)),
       budget_(std::move(budget)) {
   boost::system::error_code error;
@@ -84,7 +85,7 @@ Session::~Session() {
 }
 
 void Session::Start() {
-  Bump(Counters().connections_accepted);
+  Bump(counters_.connections_accepted);
   Post([](Session& self) {
     if (self.ended_) return;
     try {
@@ -109,7 +110,7 @@ void Session::OnRead(const boost::system::error_code& error, size_t size) {
     Fail(error == boost::asio::error::eof ? kPeerClosed : error.message(), true);
     return;
   }
-  Bump(Counters().bytes_in, static_cast<int64_t>(size));
+  Bump(counters_.bytes_in, static_cast<int64_t>(size));
   input_.append(chunk_, size);
   RunTurn();
 }
@@ -199,7 +200,7 @@ void Session::SetHandling(bool handling) {
 
 void Session::Close() {
   if (!open_.exchange(false)) return;
-  CountConnectionClosed(CloseReason::kServer);
+  CountConnectionClosed(counters_, CloseReason::kServer);
   Post([](Session& self) { self.End(); });
 }
 
@@ -211,7 +212,8 @@ bool Session::PeerHasClosed() {
 void Session::Fail(const std::string& message, bool socket_gone) {
   if (ended_) return;
   if (open_)
-    CountConnectionClosed(message == kPeerClosed ? CloseReason::kPeer : CloseReason::kError);
+    CountConnectionClosed(counters_,
+                          message == kPeerClosed ? CloseReason::kPeer : CloseReason::kError);
   if (socket_gone) open_ = false;
   try {
     events_.IdTCPServerException(*this, message);

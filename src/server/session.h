@@ -20,6 +20,7 @@
 
 #include "protocol/connection.h"
 #include "server/output_budget.h"
+#include "support/server_counters.h"
 
 namespace grevik {
 
@@ -66,10 +67,11 @@ class Session : public Connection, public std::enable_shared_from_this<Session> 
   // Called on the strand once the session has ended and its disconnect event has run.
   using Finished = std::function<void(Session* session)>;
 
-  // The socket's executor must be a strand of its own. The budget, when given, counts the
-  // session's output; shared, since a session's last handler may outlive its listener.
-  Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, Finished finished,
-          std::shared_ptr<OutputBudget> budget = nullptr);
+  // The socket's executor must be a strand of its own, and events and counters must outlive
+  // the strand's last handler. The budget, when given, counts the session's output; shared,
+  // since a session's last handler may outlive its listener.
+  Session(boost::asio::ip::tcp::socket socket, ConnectionEvents& events, ServerCounters& counters,
+          Finished finished, std::shared_ptr<OutputBudget> budget = nullptr);
   ~Session() override;
 
   // Runs the connect event, then serves lines until the connection ends.
@@ -150,6 +152,7 @@ class Session : public Connection, public std::enable_shared_from_this<Session> 
 
   boost::asio::ip::tcp::socket socket_;
   ConnectionEvents& events_;
+  ServerCounters& counters_;
   Finished finished_;
   std::shared_ptr<OutputBudget> budget_;
   std::string peer_ip_;

@@ -245,7 +245,7 @@ void Session::Write() {
     } else if (error) {
       return Fail(error.message(), true);
     }
-    Bump(Counters().bytes_out, static_cast<int64_t>(sent));
+    Bump(counters_.bytes_out, static_cast<int64_t>(sent));
     Written(sent);
     if (sent < in_flight_.size()) {
       in_flight_.erase(0, sent);
@@ -269,7 +269,7 @@ void Session::WriteLater() {
 void Session::OnWrite(const boost::system::error_code& error, size_t size) {
   if (ended_) return;
   if (error) return Fail(error.message(), true);
-  Bump(Counters().bytes_out, static_cast<int64_t>(size));
+  Bump(counters_.bytes_out, static_cast<int64_t>(size));
   Written(size);
   Release(in_flight_);
   Write();

@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/regular_file.h"
-#include "registry/access_list.h"
+#include "protocol/access_lists.h"
 #include "server/bind_probe.h"
 #include "service/service_settings.h"
 #include "support/ansi.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "log/log.h"
-#include "protocol/registry_lock.h"
 #include "support/safe_format.h"
 
 namespace grevik {
@@ -29,7 +28,8 @@ void Guarded(const Work& work) {
 
 }  // namespace
 
-TTimerThread::TTimerThread(std::chrono::milliseconds period) : period_(period) {}
+TTimerThread::TTimerThread(RegistryMutex& lock, std::chrono::milliseconds period)
+    : registry_lock_(lock), period_(period) {}
 
 TTimerThread::~TTimerThread() {
   Terminate();
@@ -60,7 +60,7 @@ bool TTimerThread::Sleep() {
 void TTimerThread::Execute() {
   while (Sleep()) {
     {
-      std::lock_guard lock(RegistryLock());
+      std::lock_guard lock(registry_lock_);
       if (OnTimer) Guarded([this] { OnTimer(false); });
     }
     if (AfterTimer) Guarded(AfterTimer);

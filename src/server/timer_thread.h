@@ -8,14 +8,17 @@
 #include <mutex>
 #include <thread>
 
+#include "protocol/registry_lock.h"
+
 namespace grevik {
 
 class TTimerThread {
  public:
   using TimerEvent = std::function<void(bool need_lock)>;
 
-  // Created stopped; Start runs it.
-  explicit TTimerThread(std::chrono::milliseconds period = std::chrono::milliseconds(10000));
+  // Created stopped; Start runs it. lock must outlive it.
+  explicit TTimerThread(RegistryMutex& lock,
+                        std::chrono::milliseconds period = std::chrono::milliseconds(10000));
   // Terminates and waits for the thread.
   ~TTimerThread();
   TTimerThread(const TTimerThread&) = delete;
@@ -39,6 +42,7 @@ class TTimerThread {
   // Waits one period; false when terminated.
   bool Sleep();
 
+  RegistryMutex& registry_lock_;
   const std::chrono::milliseconds period_;
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -1,51 +1,16 @@
 #include "support/server_counters.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace grevik {
 namespace {
 
-// The command table has some twenty words; a stray one past this shares the last slot.
-constexpr int kMaxCommandSlots = 48;
-
-struct CommandSlot {
-  std::string word;
-  std::atomic<int64_t> count{0};
-  std::array<std::atomic<int64_t>, kLatencyBucketsUs.size() + 1> buckets{};
-  std::atomic<int64_t> total_ns{0};
-};
-
-struct CommandSlots {
-  std::mutex adding;
-  std::atomic<int> used{0};  // slots below this are filled and never change
-  std::array<CommandSlot, kMaxCommandSlots> slots;
-};
-
-CommandSlots& Slots() {
-  static CommandSlots slots;
-  return slots;
-}
-
-int FindSlot(const CommandSlots& all, int used, std::string_view word) {
+template <typename Slots>
+int FindSlot(const Slots& slots, int used, std::string_view word) {
   for (int i = 0; i < used; ++i) {
-    if (all.slots[i].word == word) return i;
+    if (slots[i].word == word) return i;
   }
   return -1;
-}
-
-int SlotOf(std::string_view word) {
-  CommandSlots& all = Slots();
-  int slot = FindSlot(all, all.used.load(std::memory_order_acquire), word);
-  if (slot >= 0) return slot;
-  std::lock_guard hold(all.adding);
-  int used = all.used.load(std::memory_order_relaxed);
-  slot = FindSlot(all, used, word);
-  if (slot >= 0) return slot;
-  if (used == kMaxCommandSlots) return kMaxCommandSlots - 1;
-  all.slots[used].word = std::string(word);
-  all.used.store(used + 1, std::memory_order_release);
-  return used;
 }
 
 }  // namespace
@@ -62,32 +27,24 @@ const char* CloseReasonName(CloseReason reason) {
   return "error";
 }
 
-ServerCounters& Counters() {
-  static ServerCounters counters;
-  return counters;
+int CommandCounters::SlotOf(std::string_view word) {
+  int slot = FindSlot(slots_, used_.load(std::memory_order_acquire), word);
+  if (slot >= 0) return slot;
+  std::lock_guard hold(adding_);
+  int used = used_.load(std::memory_order_relaxed);
+  slot = FindSlot(slots_, used, word);
+  if (slot >= 0) return slot;
+  if (used == kMaxSlots) return kMaxSlots - 1;
+  slots_[used].word = std::string(word);
+  used_.store(used + 1, std::memory_order_release);
+  return used;
 }
 
-CommandMeter::CommandMeter(std::string_view word)
-    : slot_(SlotOf(word)), start_(std::chrono::steady_clock::now()) {}
-
-CommandMeter::~CommandMeter() {
-  auto elapsed = std::chrono::steady_clock::now() - start_;
-  int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  int64_t us = ns / 1000;
-  size_t bucket = std::lower_bound(kLatencyBucketsUs.begin(), kLatencyBucketsUs.end(), us) -
-                  kLatencyBucketsUs.begin();
-  CommandSlot& slot = Slots().slots[slot_];
-  Bump(slot.count);
-  Bump(slot.buckets[bucket]);
-  Bump(slot.total_ns, ns);
-}
-
-std::vector<CommandStats> CommandStatsSnapshot() {
-  const CommandSlots& all = Slots();
-  int used = all.used.load(std::memory_order_acquire);
+std::vector<CommandStats> CommandCounters::Snapshot() const {
+  int used = used_.load(std::memory_order_acquire);
   std::vector<CommandStats> stats(used);
   for (int i = 0; i < used; ++i) {
-    const CommandSlot& slot = all.slots[i];
+    const Slot& slot = slots_[i];
     stats[i].word = slot.word;
     stats[i].count = slot.count.load(std::memory_order_relaxed);
     for (size_t b = 0; b < slot.buckets.size(); ++b) {
@@ -96,6 +53,20 @@ std::vector<CommandStats> CommandStatsSnapshot() {
     stats[i].total_ns = slot.total_ns.load(std::memory_order_relaxed);
   }
   return stats;
+}
+
+CommandMeter::CommandMeter(CommandCounters& counters, std::string_view word)
+    : slot_(counters.slots_[counters.SlotOf(word)]), start_(std::chrono::steady_clock::now()) {}
+
+CommandMeter::~CommandMeter() {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+  int64_t us = ns / 1000;
+  size_t bucket = std::lower_bound(kLatencyBucketsUs.begin(), kLatencyBucketsUs.end(), us) -
+                  kLatencyBucketsUs.begin();
+  Bump(slot_.count);
+  Bump(slot_.buckets[bucket]);
+  Bump(slot_.total_ns, ns);
 }
 
 }  // namespace grevik

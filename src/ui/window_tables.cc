@@ -2,21 +2,20 @@
 
 #include <mutex>
 
-#include "protocol/registry_lock.h"
 #include "support/settings.h"
 
 namespace grevik {
 
 int ClientCount(const TClients* clients) {
   if (!clients) return 0;
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(clients->state().registry_lock);
   return clients->Count();
 }
 
 std::vector<LockRowTexts> LockRows(const TLocks* locks) {
   std::vector<LockRowTexts> rows;
   if (!locks) return rows;
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(locks->state().registry_lock);
   rows.reserve(locks->items().size());
   for (const auto& [id, item] : locks->items()) rows.push_back(LockRowCells(*item));
   return rows;

@@ -40,15 +40,18 @@ class Peer {
     Write(SealReply(text, ReplyKeyText(request)) + "\r\n");
   }
   void ReplyInt(int64_t n, std::string_view request) {
-    Reply(IntReplyText(n, Request(connection_, "", request)), request);
+    RunRequest(state_, connection_, "", request,
+               [&](const Request& r) { Reply(IntReplyText(n, r), request); });
   }
   void ReplyStr(std::string_view s, std::string_view request) {
-    Reply(StrReplyText(s, Request(connection_, "", request)), request);
+    RunRequest(state_, connection_, "", request,
+               [&](const Request& r) { Reply(StrReplyText(s, r), request); });
   }
   void Close() { socket_.close(); }
 
  private:
-  FakeConnection connection_;  // only for building replies
+  ServerState state_;  // only for building replies
+  FakeConnection connection_;
   tcp::socket socket_;
   asio::streambuf input_;
 };

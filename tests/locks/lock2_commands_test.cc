@@ -34,7 +34,7 @@ class Lock2CommandsTest : public LockCommandsEnv {
     EXPECT_EQ(WithoutNow(Str(replies[1])), WithoutNow(LockText(*locks2_.FindByID(in_the_way))));
   }
 
-  TLocks2 locks2_;
+  TLocks2 locks2_{env_.state};
   Lock2Commands commands_{clients_, locks2_};
 };
 
@@ -132,7 +132,8 @@ TEST_F(Lock2CommandsTest, UpdLockRepliesToUnknownAndNegativeItemsWithTheCallersR
     const Replies replies = UpdLock2(*c.caller, c.keys);
     ASSERT_EQ(replies.size(), 2u) << c.keys;
     EXPECT_EQ(Int(replies[0]), c.reply) << c.keys;
-    const std::string expected = c.caller == &a ? ClientRecordText(Client(a)) : "";
+    const std::string expected =
+        c.caller == &a ? ClientRecordText(Client(a), *env_.state.access_lists.Read()) : "";
     EXPECT_EQ(Str(replies[1]), expected) << c.keys;
     EXPECT_EQ(HasKey(replies[1], "STR"), !expected.empty()) << c.keys;
   }

@@ -39,7 +39,7 @@ class LockCommandsTest : public LockCommandsEnv {
   }
 
   int64_t counter_ = 1000;
-  TLocks locks_;
+  TLocks locks_{env_.state};
   LockCommands commands_{clients_, locks_, [this] { return counter_; }};
 };
 
@@ -109,7 +109,7 @@ TEST_F(LockCommandsTest, CapRefusesWithTheCallersOwnRecord) {
   const Replies refused = Lock(b, "&Schema=3&REF1=4&REF2=4&CanUpdate=1&maxcount=2");
   ASSERT_EQ(refused.size(), 2u);
   EXPECT_EQ(Int(refused[0]), -1);
-  EXPECT_EQ(Str(refused[1]), ClientRecordText(Client(b)));
+  EXPECT_EQ(Str(refused[1]), ClientRecordText(Client(b), *env_.state.access_lists.Read()));
   EXPECT_NE(log_.Text().find("> PARAMETERS(OUT): REQUEST.ID=NONE\r\n"), std::string::npos);
   EXPECT_EQ(locks_.Count(), 3);
 
@@ -234,7 +234,7 @@ TEST_F(LockCommandsTest, LongLockListBuiltLaterShowsTheLocksAsTheyWere) {
   connections_.push_back(std::make_unique<LaterConnection>());
   auto& asker = static_cast<LaterConnection&>(*connections_.back());
   const std::string request = "&SCHEMA=7" + std::string(kStamp);
-  commands_.LockList(Request(asker, "", request));
+  RunRequest(env_.state, asker, "", request, [&](const Request& r) { commands_.LockList(r); });
   ASSERT_EQ(asker.later.size(), 1u);
   EXPECT_TRUE(asker.Sent().empty());
   Unlock(a, "&Schema=7&REF1=-1&REF2=-1");

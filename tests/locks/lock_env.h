@@ -61,14 +61,14 @@ class LockCommandsEnv : public ::testing::Test {
   template <typename Commands>
   std::vector<std::string> Call(Commands& commands, void (Commands::*handler)(const Request&),
                                 FakeConnection& connection, const std::string& keys) {
-    return CallHandler(commands, handler, connection, keys + std::string(kStamp));
+    return CallHandler(env_.state, commands, handler, connection, keys + std::string(kStamp));
   }
 
   RegistryEnv env_;
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
   NullOperatorView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
-  TClients clients_{view_};
+  TClients clients_{env_.state, view_};
 };
 
 }  // namespace grevik

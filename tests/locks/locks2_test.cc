@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "protocol/fake_connection.h"
-#include "protocol/registry_lock.h"
+#include "protocol/server_state.h"
 
 namespace grevik {
 namespace {
@@ -42,9 +42,10 @@ class Locks2Test : public ::testing::Test {
 
   FakeConnection connection_;
   TClientItem owner_;
-  TLocks2 locks2_;
+  ServerState state_;
+  TLocks2 locks2_{state_};
   // Held on the test's thread, as the command thread holds it when it calls the tables.
-  std::unique_lock<RegistryMutex> held_{RegistryLock()};
+  std::unique_lock<RegistryMutex> held_{state_.registry_lock};
 };
 
 TEST_F(Locks2Test, ClosedIntervalsOfTheSameObjectConflict) {

@@ -8,7 +8,7 @@
 
 #include "locks/locks2.h"
 #include "protocol/fake_connection.h"
-#include "protocol/registry_lock.h"
+#include "protocol/server_state.h"
 #include "registry/registry_env.h"
 
 namespace grevik {
@@ -52,9 +52,10 @@ class LocksTest : public ::testing::Test {
   FakeConnection connection_b_;
   TClientItem owner_a_;
   TClientItem owner_b_;
-  TLocks locks_;
+  ServerState state_;
+  TLocks locks_{state_};
   // Held on the test's thread, as the command thread holds it when it calls the tables.
-  std::unique_lock<RegistryMutex> held_{RegistryLock()};
+  std::unique_lock<RegistryMutex> held_{state_.registry_lock};
 };
 
 TEST_F(LocksTest, FindByKeysFollowsTheRequestSchema) {
@@ -208,7 +209,7 @@ TEST_F(LocksTest, IdsGrowAndAreNeverReused) {
   EXPECT_EQ(locks_.FindByID(2), nullptr);
   EXPECT_EQ(locks_.FindByID(3)->Ref1, 3);
 
-  TLocks2 locks2;
+  TLocks2 locks2{state_};
   EXPECT_EQ(locks2.AddLock([&](TLock2Item& lock) { lock.Client = &owner_a_; }).ID, 1);
   EXPECT_EQ(locks2.LastID(), 1);
 }
@@ -289,9 +290,9 @@ TEST(LockCleanupTest, DisconnectFreesTheClientsLocksOfBothTables) {
   NullOperatorView view;
   FakeConnection leaving;
   FakeConnection staying;
-  TClients clients(view);
-  TLocks locks;
-  TLocks2 locks2;
+  TClients clients(env.state, view);
+  TLocks locks(env.state);
+  TLocks2 locks2(env.state);
   RemoveLocksOnDisconnect(clients, locks);
   RemoveLocksOnDisconnect(clients, locks2);
   TClientItem* owners[] = {&clients.Add(&leaving), &clients.Add(&staying)};

@@ -28,8 +28,9 @@ std::vector<int32_t> Id2s(const TChanges::Queue& queue) {
 }
 
 TEST(ChangesTest, APollTakesItsOwnQueueNewestFirst) {
-  std::lock_guard held(RegistryLock());  // as the command thread calls the tables
-  TChanges changes;
+  ServerState state;
+  std::lock_guard held(state.registry_lock);  // as the command thread calls the tables
+  TChanges changes(state);
   const TChangeItem& first = changes.Add(1, 20, 100, 3, "&A=1");
   EXPECT_EQ(first.ID, 1);
   EXPECT_EQ(first.SubscribeID, 1);
@@ -55,8 +56,9 @@ TEST(ChangesTest, APollTakesItsOwnQueueNewestFirst) {
 }
 
 TEST(ChangesTest, RemovalsByPublisherAndBySubscriptionKeepTheRest) {
-  std::lock_guard held(RegistryLock());  // as the command thread calls the tables
-  TChanges changes;
+  ServerState state;
+  std::lock_guard held(state.registry_lock);  // as the command thread calls the tables
+  TChanges changes(state);
   changes.Add(1, 20, 0, 1, "");
   changes.Add(2, 20, 0, 2, "");
   changes.Add(1, 21, 0, 3, "");

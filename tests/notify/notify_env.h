@@ -54,7 +54,7 @@ class NotifyEnv : public ::testing::Test {
   template <typename Commands>
   Replies Call(Commands& commands, void (Commands::*handler)(const Request&),
                FakeConnection& connection, const std::string& keys) {
-    return CallHandler(commands, handler, connection, keys + std::string(kStamp));
+    return CallHandler(env_.state, commands, handler, connection, keys + std::string(kStamp));
   }
 
   // The single INT reply of a call, -999 when there is none.
@@ -70,12 +70,12 @@ class NotifyEnv : public ::testing::Test {
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
   NullOperatorView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
-  TClients clients_{view_};
+  TClients clients_{env_.state, view_};
   ChangeBudget budget_;  // both queues, at the default limits
-  TSubscribes subscribes_;
-  TChanges changes_{&budget_};
-  TSubscribes subscribes_all_;
-  TChanges changes_all_{&budget_};
+  TSubscribes subscribes_{env_.state};
+  TChanges changes_{env_.state, &budget_};
+  TSubscribes subscribes_all_{env_.state};
+  TChanges changes_all_{env_.state, &budget_};
   NotifyCommands commands_{clients_, subscribes_, changes_};
   NotifyAllCommands all_commands_{clients_, subscribes_all_, changes_all_};
 };

@@ -24,8 +24,9 @@ std::vector<int32_t> Ids(const TSubscribes& subscribes) {
 }
 
 TEST(SubscribesTest, HandsOutIdsInTableOrderAndNeverReusesThem) {
-  std::lock_guard held(RegistryLock());  // as the command thread calls the tables
-  TSubscribes subscribes;
+  ServerState state;
+  std::lock_guard held(state.registry_lock);  // as the command thread calls the tables
+  TSubscribes subscribes(state);
   EXPECT_EQ(subscribes.LastID(), 0);
   const TSubscribeItem& first = subscribes.Add(7, 5, "&DATE0=20240310");
   EXPECT_EQ(first.ID, 1);
@@ -47,8 +48,9 @@ TEST(SubscribesTest, HandsOutIdsInTableOrderAndNeverReusesThem) {
 }
 
 TEST(SubscribesTest, RemoveClientSubscribesTakesOnlyThatClientsFromEveryIndex) {
-  std::lock_guard held(RegistryLock());  // as the command thread calls the tables
-  TSubscribes subscribes;
+  ServerState state;
+  std::lock_guard held(state.registry_lock);  // as the command thread calls the tables
+  TSubscribes subscribes(state);
   subscribes.Add(7, 5, "");  // 1
   subscribes.Add(8, 5, "");  // 2
   subscribes.Add(7, 6, "");  // 3

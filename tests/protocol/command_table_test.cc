@@ -8,7 +8,7 @@
 
 #include "fake_connection.h"
 #include "lock_probe.h"
-#include "protocol/registry_lock.h"
+#include "protocol/command_batch.h"
 #include "testing/capture_log.h"
 
 namespace grevik {
@@ -71,9 +71,8 @@ TEST(CommandTableTest, FirstMatchWinsAndStopTextDefaults) {
 class CommandRunTest : public ::testing::Test {
  protected:
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
+  ServerState state_;
   FakeConnection connection_;
-  // Held on the test's thread, as the command thread holds it when it calls the tables.
-  std::unique_lock<RegistryMutex> held_{RegistryLock()};
 };
 
 TEST_F(CommandRunTest, HandlerRunsInsideTheBracket) {
@@ -82,7 +81,7 @@ TEST_F(CommandRunTest, HandlerRunsInsideTheBracket) {
   std::string seen_request;
   CommandTable table;
   table.Add("PING", [&](const Request& request) {
-    held = RegistryLockHeldElsewhere();
+    held = RegistryLockHeldElsewhere(state_.registry_lock);
     seen = &request.connection;
     seen_request = request.text;
     log_.LogTrace("WORK");
@@ -90,11 +89,16 @@ TEST_F(CommandRunTest, HandlerRunsInsideTheBracket) {
   std::string_view text;
   const CommandTable::Command* command = table.Match("PING &RID=1", &text);
   {
-    std::lock_guard lock(RegistryLock());
-    CommandTable::Run(*command, Request(connection_, command->word, text));
+    CommandBatch batch(state_, connection_);
+    CommandTable::Run(*command, Request(batch, command->word, text));
   }
 
   EXPECT_TRUE(held);
+  // Counted in the batch's state.
+  const std::vector<CommandStats> stats = state_.counters.commands.Snapshot();
+  ASSERT_EQ(stats.size(), 1u);
+  EXPECT_EQ(stats[0].word, "PING");
+  EXPECT_EQ(stats[0].count, 1);
   EXPECT_EQ(seen, &connection_);
   EXPECT_EQ(seen_request, "&RID=1");
   const std::string log_text = log_.Text();
@@ -114,8 +118,11 @@ TEST_F(CommandRunTest, ThrowingHandlerWritesStop) {
       ">>>>> STOP : command HELO_UPD");
   std::string_view text;
   const CommandTable::Command* command = table.Match("HELO_UPD", &text);
-  EXPECT_THROW(CommandTable::Run(*command, Request(connection_, command->word, text)),
-               std::runtime_error);
+  {
+    CommandBatch batch(state_, connection_);
+    EXPECT_THROW(CommandTable::Run(*command, Request(batch, command->word, text)),
+                 std::runtime_error);
+  }
   EXPECT_EQ(CountOf(log_.Text(), ">>>>> STOP : command HELO_UPD\r\n"), 1) << log_.Text();
 }
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/command_batch.h"
 #include "protocol/connection.h"
-#include "protocol/registry_lock.h"
 #include "protocol/request.h"
 #include "protocol/sealing.h"
-#include "protocol/traffic_log.h"
+#include "protocol/server_state.h"
 
 namespace grevik {
 
@@ -71,13 +71,14 @@ class LaterConnection : public FakeConnection {
 // Bound to the connection's traffic for its lifetime; keeps each line it is given.
 class FakeTrafficSink : public TrafficSink {
  public:
-  explicit FakeTrafficSink(const Connection& connection) : connection_(connection) {
-    std::lock_guard hold(RegistryLock());
-    Traffic().Bind(connection_, this);
+  FakeTrafficSink(ServerState& state, const Connection& connection)
+      : state_(state), connection_(connection) {
+    std::lock_guard hold(state_.registry_lock);
+    state_.traffic.Bind(connection_, this);
   }
   ~FakeTrafficSink() override {
-    std::lock_guard hold(RegistryLock());
-    Traffic().Unbind(connection_);
+    std::lock_guard hold(state_.registry_lock);
+    state_.traffic.Unbind(connection_);
   }
   void WriteTraffic(std::string_view lines) override {
     std::lock_guard lock(mutex_);
@@ -98,19 +99,31 @@ class FakeTrafficSink : public TrafficSink {
   }
 
  private:
+  ServerState& state_;
   const Connection& connection_;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
   int writes_ = 0;
 };
 
-// Runs a command handler on request through connection and answers the replies it sent,
-// opened with the request's reply key.
+// Calls call with a request of word and text on connection, in a batch of its own, as the
+// server runs a line.
+template <typename Call>
+void RunRequest(ServerState& state, Connection& connection, std::string_view word,
+                std::string_view text, Call&& call) {
+  CommandBatch batch(state, connection);
+  call(Request(batch, word, text));
+}
+
+// Runs a command handler on request through connection, in a batch of its own, and answers
+// the replies it sent, opened with the request's reply key.
 template <typename Commands>
-std::vector<std::string> CallHandler(Commands& commands, void (Commands::*handler)(const Request&),
+std::vector<std::string> CallHandler(ServerState& state, Commands& commands,
+                                     void (Commands::*handler)(const Request&),
                                      FakeConnection& connection, const std::string& request) {
   const size_t before = connection.Sent().size();
-  (commands.*handler)(Request(connection, "", request));
+  RunRequest(state, connection, "", request,
+             [&](const Request& parsed) { (commands.*handler)(parsed); });
   const std::vector<std::string> sent = connection.Sent();
   std::vector<std::string> replies;
   for (size_t i = before; i < sent.size(); ++i) {

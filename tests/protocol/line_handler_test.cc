@@ -8,9 +8,9 @@
 
 #include "fake_connection.h"
 #include "lock_probe.h"
-#include "protocol/registry_lock.h"
+#include "protocol/command_batch.h"
 #include "protocol/sealing.h"
-#include "protocol/traffic_log.h"
+#include "protocol/server_state.h"
 #include "testing/capture_log.h"
 
 namespace grevik {
@@ -28,7 +28,7 @@ class LineHandlerTest : public ::testing::Test {
     table_.Add("FAIL", [](const Request&) { throw std::runtime_error("bad"); });
     check_ = [this](Connection& connection) {
       EXPECT_EQ(&connection, &connection_);
-      check_held_lock_ = RegistryLockHeldElsewhere();
+      check_held_lock_ = RegistryLockHeldElsewhere(state_.registry_lock);
       ++checks_;
       return allow_;
     };
@@ -36,17 +36,17 @@ class LineHandlerTest : public ::testing::Test {
 
   // As the server runs lines: RegistryLock and the traffic batch held.
   void Handle(std::string_view line) {
-    std::lock_guard lock(RegistryLock());
-    TrafficBatch batch(Traffic(), connection_);
-    HandleLine(table_, check_, connection_, line);
+    CommandBatch batch(state_, connection_);
+    HandleLine(table_, check_, batch, line);
   }
   std::string Unmatched(std::string_view line) {
     return "IdTCPServerNoCommandHandler AData=" + std::string(line) + "\r\n";
   }
 
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
+  ServerState state_;
   FakeConnection connection_;
-  FakeTrafficSink sink_{connection_};
+  FakeTrafficSink sink_{state_, connection_};
   CommandTable table_;
   AccessCheck check_;
   bool allow_ = true;
@@ -68,7 +68,7 @@ TEST_F(LineHandlerTest, PlainLineRunsOnThePlainPath) {
 }
 
 TEST_F(LineHandlerTest, EncipheredLineRunsOnceAndEndsUnmatched) {
-  const std::string line = SealReply("PING &RID=7", CommandKey());
+  const std::string line = SealReply("PING &RID=7", kDefaultCommandKey);
   Handle(line);
   EXPECT_EQ(runs_, std::vector<std::string>{"PING &RID=7"});
   std::string text = log_.Text();
@@ -80,7 +80,7 @@ TEST_F(LineHandlerTest, EncipheredLineRunsOnceAndEndsUnmatched) {
 
 TEST_F(LineHandlerTest, RefusedCheckStopsOnlyTheEncipheredPath) {
   allow_ = false;
-  const std::string line = SealReply("PING &RID=7", CommandKey());
+  const std::string line = SealReply("PING &RID=7", kDefaultCommandKey);
   Handle(line);
   EXPECT_TRUE(runs_.empty());
   EXPECT_EQ(CountOf(log_.Text(), Unmatched(line)), 1);
@@ -91,7 +91,7 @@ TEST_F(LineHandlerTest, RefusedCheckStopsOnlyTheEncipheredPath) {
 }
 
 TEST_F(LineHandlerTest, UnknownWordRunsNothing) {
-  const std::string line = SealReply("NOPE &RID=7", CommandKey());
+  const std::string line = SealReply("NOPE &RID=7", kDefaultCommandKey);
   Handle(line);
   Handle("NOPE");
   EXPECT_TRUE(runs_.empty());
@@ -104,7 +104,7 @@ TEST_F(LineHandlerTest, UnknownWordRunsNothing) {
 
 TEST_F(LineHandlerTest, ControlCharactersOfALineReachTheLogEscaped) {
   Handle("NOPE\r14.12.2026 FORGED");
-  Handle(SealReply("NOPE\n14.12.2026 FORGED", CommandKey()));
+  Handle(SealReply("NOPE\n14.12.2026 FORGED", kDefaultCommandKey));
   std::string text = log_.Text();
   EXPECT_EQ(CountOf(text, Unmatched("NOPE#13;14.12.2026 FORGED")), 1) << text;
   EXPECT_EQ(CountOf(text, "> RAW SEQ=NOPE#10;14.12.2026 FORGED\r\n"), 1) << text;
@@ -113,16 +113,16 @@ TEST_F(LineHandlerTest, ControlCharactersOfALineReachTheLogEscaped) {
 }
 
 TEST_F(LineHandlerTest, EmptyLineDoesNothing) {
-  const int64_t counter = Traffic().Counter();
+  const int64_t counter = state_.traffic.Counter();
   Handle("");
   EXPECT_EQ(checks_, 0);
-  EXPECT_EQ(Traffic().Counter(), counter);
+  EXPECT_EQ(state_.traffic.Counter(), counter);
   EXPECT_EQ(log_.Text(), "");
   EXPECT_TRUE(sink_.Lines().empty());
 }
 
 TEST_F(LineHandlerTest, HandlerErrorReachesTheCaller) {
-  const std::string line = SealReply("FAIL", CommandKey());
+  const std::string line = SealReply("FAIL", kDefaultCommandKey);
   EXPECT_THROW(Handle(line), std::runtime_error);
   // The plain path is not reached.
   EXPECT_EQ(CountOf(log_.Text(), "IdTCPServerNoCommandHandler"), 0);
@@ -136,11 +136,10 @@ TEST_F(LineHandlerTest, LinesRunWhileTheConnectionTakesMore) {
     connection_.Close();
   });
   const std::vector<std::string_view> lines{"PING 1", "QUIT", "PING 2"};
-  std::lock_guard lock(RegistryLock());
-  TrafficBatch batch(Traffic(), connection_);
-  EXPECT_EQ(HandleLines(table_, check_, connection_, lines), 2u);
+  CommandBatch batch(state_, connection_);
+  EXPECT_EQ(HandleLines(table_, check_, batch, lines), 2u);
   EXPECT_EQ(runs_, (std::vector<std::string>{"PING 1", "QUIT"}));
-  EXPECT_EQ(HandleLines(table_, check_, connection_, lines), 1u);
+  EXPECT_EQ(HandleLines(table_, check_, batch, lines), 1u);
   EXPECT_EQ(runs_, (std::vector<std::string>{"PING 1", "QUIT", "PING 1"}));
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fake_connection.h"
-#include "protocol/registry_lock.h"
 #include "protocol/reply.h"
 #include "protocol/sealing.h"
+#include "protocol/server_state.h"
 #include "support/param_text.h"
 
 namespace grevik {
@@ -58,10 +58,12 @@ TEST(ListReplyTest, TextIsTheStrReplyOfTheListByteForByte) {
       "&TIME=1&STR=old&RID=x",
       "&SCHEMA=7&STR=",
   };
+  ServerState state;
   FakeConnection connection;
+  CommandBatch batch(state, connection);
   const TDateTime now = 45357.25;
   for (const std::string& text : requests) {
-    const Request request(connection, "LOCK_LIST", text);
+    const Request request(batch, "LOCK_LIST", text);
     for (size_t count : {size_t{1}, size_t{2}, size_t{3}}) {
       const std::vector<Item> some(items.begin(), items.begin() + count);
       EXPECT_EQ(ListReplyText(request, now, "LOCKS", count, 0, Writes(some)),
@@ -77,31 +79,34 @@ TEST(ListReplyTest, TextIsTheStrReplyOfTheListByteForByte) {
 // traffic is logged, is written once it is built, with its counter and place: after the lines
 // before the question, before the connection's next ones, the whole text as at once.
 TEST(ListReplyTest, LongListIsBuiltLaterWithItsTrafficLineInPlace) {
-  std::unique_lock hold(RegistryLock());
+  ServerState state;
+  std::unique_lock hold(state.registry_lock);
   const std::vector<Item> items = {{{"SessionID", std::string(20000, 'S') + "\r"}}};
   const std::string text = "&SCHEMA=7&RID=4&TIME=20240305140709";
   LaterConnection unlogged;
-  const int64_t counter = Traffic().Counter();
-  SendListReply(Request(unlogged, "LOCK_LIST", text), "LOCKS", 1, 20000, Writes(items));
+  const int64_t counter = state.traffic.Counter();
+  RunRequest(state, unlogged, "LOCK_LIST", text, [&](const Request& request) {
+    SendListReply(request, "LOCKS", 1, 20000, Writes(items));
+  });
   EXPECT_TRUE(unlogged.Sent().empty());
   ASSERT_EQ(unlogged.later.size(), 1u);
   EXPECT_EQ(unlogged.later[0].key, ReplyKeyText(text));
   EXPECT_FALSE(unlogged.later[0].always);
-  EXPECT_EQ(Traffic().Counter(), counter + 1);
+  EXPECT_EQ(state.traffic.Counter(), counter + 1);
   const std::string built = unlogged.later[0].build();
   EXPECT_EQ(GetStr(built, "STR"), ListByText(items));
   EXPECT_EQ(GetInt(built, "RID", 0), 4);
 
   LaterConnection logged;
-  FakeTrafficSink sink(logged);
+  FakeTrafficSink sink(state, logged);
   {
-    TrafficBatch batch(Traffic(), logged);
-    Traffic().Write(logged, " IN=", "LOCK_LIST");
-    SendListReply(Request(logged, "LOCK_LIST", text), "LOCKS", 1, 20000, Writes(items));
+    CommandBatch batch(state, logged);
+    state.traffic.Write(logged, " IN=", "LOCK_LIST");
+    SendListReply(Request(batch, "LOCK_LIST", text), "LOCKS", 1, 20000, Writes(items));
     // Asked again before the first is built: this one is built at once, behind it.
-    SendListReply(Request(logged, "LOCK_LIST", text), "LOCKS", 1, 20000, Writes(items));
+    SendListReply(Request(batch, "LOCK_LIST", text), "LOCKS", 1, 20000, Writes(items));
   }
-  Traffic().Write(logged, " IN=", "PING");
+  state.traffic.Write(logged, " IN=", "PING");
   ASSERT_EQ(logged.later.size(), 1u);
   EXPECT_TRUE(logged.later[0].always);
   EXPECT_EQ(logged.Sent().size(), 1u);

@@ -1,5 +1,5 @@
-// Whether RegistryLock is held, seen from another thread (the lock is re-entrant, so the
-// holder itself cannot tell).
+// Whether the lock is held, seen from another thread (the lock is re-entrant, so the holder
+// itself cannot tell).
 #pragma once
 
 #include <thread>
@@ -8,11 +8,11 @@
 
 namespace grevik {
 
-inline bool RegistryLockHeldElsewhere() {
+inline bool RegistryLockHeldElsewhere(RegistryMutex& lock) {
   bool taken = false;
-  std::thread probe([&taken] {
-    taken = RegistryLock().try_lock();
-    if (taken) RegistryLock().unlock();
+  std::thread probe([&taken, &lock] {
+    taken = lock.try_lock();
+    if (taken) lock.unlock();
   });
   probe.join();
   return !taken;

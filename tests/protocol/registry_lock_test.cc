@@ -14,21 +14,23 @@ TEST(RegistryLockTest, AssertHeldIsCheckedInBuildsWithAssertions) {
 }
 #else
 TEST(RegistryLockTest, AssertHeldPassesForTheHolderAtAnyDepth) {
-  std::lock_guard outer(RegistryLock());
+  RegistryMutex lock;
+  std::lock_guard outer(lock);
   {
-    std::lock_guard inner(RegistryLock());
-    RegistryLock().AssertHeld();
+    std::lock_guard inner(lock);
+    lock.AssertHeld();
   }
   // Leaving the inner hold keeps the outer one.
-  RegistryLock().AssertHeld();
+  lock.AssertHeld();
 }
 
 TEST(RegistryLockTest, AssertHeldFailsWithoutTheLockAndOnAnotherThread) {
-  EXPECT_DEATH(RegistryLock().AssertHeld(), "RegistryLock is not held");
-  std::unique_lock held(RegistryLock());
-  EXPECT_DEATH(std::thread([] { RegistryLock().AssertHeld(); }).join(), "RegistryLock is not held");
+  RegistryMutex lock;
+  EXPECT_DEATH(lock.AssertHeld(), "RegistryLock is not held");
+  std::unique_lock held(lock);
+  EXPECT_DEATH(std::thread([&lock] { lock.AssertHeld(); }).join(), "RegistryLock is not held");
   held.unlock();
-  EXPECT_DEATH(RegistryLock().AssertHeld(), "RegistryLock is not held");
+  EXPECT_DEATH(lock.AssertHeld(), "RegistryLock is not held");
 }
 #endif
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fake_connection.h"
-#include "protocol/registry_lock.h"
 #include "protocol/sealing.h"
+#include "protocol/server_state.h"
 #include "support/date_time.h"
 #include "support/param_text.h"
 #include "testing/capture_log.h"
@@ -42,8 +42,10 @@ TEST(ReplyTextTest, IntReplyCarriesOnlyItsThreePairs) {
   };
   for (const auto& c : cases) {
     std::string time;
+    ServerState state;
     FakeConnection connection;
-    const Request request(connection, "", c.request);
+    CommandBatch batch(state, connection);
+    const Request request(batch, "", c.request);
     std::string text = BuildAtNow([&] { return IntReplyText(c.n, request); }, &time);
     EXPECT_EQ(text, c.head + time);
   }
@@ -66,8 +68,10 @@ TEST(ReplyTextTest, StrReplyKeepsTheRequestPairs) {
   };
   for (const auto& c : cases) {
     std::string time;
+    ServerState state;
     FakeConnection connection;
-    const Request request(connection, "", c.request);
+    CommandBatch batch(state, connection);
+    const Request request(batch, "", c.request);
     std::string text = BuildAtNow([&] { return StrReplyText(c.s, request); }, &time);
     EXPECT_EQ(text, c.head + time + c.tail) << c.request;
   }
@@ -75,35 +79,40 @@ TEST(ReplyTextTest, StrReplyKeepsTheRequestPairs) {
 
 class ReplyTest : public ::testing::Test {
  protected:
+  // Sends with a request of word and text, in a batch of its own.
+  template <typename Send>
+  void Reply(std::string_view word, std::string_view text, Send send) {
+    RunRequest(state_, connection_, word, text, send);
+  }
+
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
+  ServerState state_;
   FakeConnection connection_;
-  FakeTrafficSink sink_{connection_};
-  // Held on the test's thread, as the command thread holds it when it calls the tables.
-  std::unique_lock<RegistryMutex> held_{RegistryLock()};
+  FakeTrafficSink sink_{state_, connection_};
 };
 
 TEST_F(ReplyTest, StrReplyIsSealedUnderRidAndTime) {
-  const int64_t counter = Traffic().Counter();
-  SendStrReply(Request(connection_, "PING", "&RID=1&TIME=2"), "PONG");
+  const int64_t counter = state_.traffic.Counter();
+  Reply("PING", "&RID=1&TIME=2", [](const Request& r) { SendStrReply(r, "PONG"); });
 
   ASSERT_EQ(connection_.Sent().size(), 1u);
   std::string text = OpenCommandLine(connection_.Sent()[0], "12");
   EXPECT_EQ(text.substr(0, 12), "&RID=1&TIME=");
   EXPECT_EQ(text.substr(26), "&STR=PONG");
-  EXPECT_EQ(Traffic().Counter(), counter + 1);
+  EXPECT_EQ(state_.traffic.Counter(), counter + 1);
   ASSERT_EQ(sink_.Lines().size(), 1u);
   EXPECT_NE(sink_.Lines()[0].find(" OUT=" + text + "\r\n"), std::string::npos);
 }
 
 TEST_F(ReplyTest, RequestWithoutRidAndTimeUsesTheZeroKey) {
-  SendIntReply(Request(connection_, "LOCK", "&ID=5"), 42);
+  Reply("LOCK", "&ID=5", [](const Request& r) { SendIntReply(r, 42); });
   ASSERT_EQ(connection_.Sent().size(), 1u);
   std::string text = OpenCommandLine(connection_.Sent()[0], std::string(8, '\0'));
   EXPECT_EQ(text.substr(0, 19), "&INT=42&RID=0&TIME=");
 }
 
 TEST_F(ReplyTest, UnreadableRidRepliesZeroUnderTheRawKey) {
-  SendIntReply(Request(connection_, "LOCK", "&RID=R7&TIME=20240305140709"), 1);
+  Reply("LOCK", "&RID=R7&TIME=20240305140709", [](const Request& r) { SendIntReply(r, 1); });
   ASSERT_EQ(connection_.Sent().size(), 1u);
   std::string text = OpenCommandLine(connection_.Sent()[0], "R7202403");
   EXPECT_EQ(text.substr(0, 18), "&INT=1&RID=0&TIME=");
@@ -111,18 +120,19 @@ TEST_F(ReplyTest, UnreadableRidRepliesZeroUnderTheRawKey) {
 
 TEST_F(ReplyTest, ClosedConnectionSendsNothing) {
   connection_.connected = false;
-  const int64_t counter = Traffic().Counter();
-  SendIntReply(Request(connection_, "LOCK", "&RID=1&TIME=2"), 1);
+  const int64_t counter = state_.traffic.Counter();
+  Reply("LOCK", "&RID=1&TIME=2", [](const Request& r) { SendIntReply(r, 1); });
   EXPECT_TRUE(connection_.Sent().empty());
   EXPECT_EQ(CountOf(log_.Text(), "SendReplyToConnection: ERROR AThread.Connection=nil"), 1);
   // The reply is still written to the traffic log.
-  EXPECT_EQ(Traffic().Counter(), counter + 1);
+  EXPECT_EQ(state_.traffic.Counter(), counter + 1);
   EXPECT_EQ(sink_.Lines().size(), 1u);
 }
 
 TEST_F(ReplyTest, WriteErrorIsReportedAndNotPassedOn) {
   connection_.send_error = "send queue full";
-  EXPECT_NO_THROW(SendStrReply(Request(connection_, "PING", "&RID=1&TIME=2"), "PONG"));
+  EXPECT_NO_THROW(
+      Reply("PING", "&RID=1&TIME=2", [](const Request& r) { SendStrReply(r, "PONG"); }));
   EXPECT_NE(log_.Text().find("send queue full"), std::string::npos) << log_.Text();
   EXPECT_EQ(sink_.Lines().size(), 1u);
 }

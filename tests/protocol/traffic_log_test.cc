@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "fake_connection.h"
-#include "protocol/registry_lock.h"
+#include "protocol/server_state.h"
 
 namespace grevik {
 namespace {
 
 class TrafficLogTest : public ::testing::Test {
  protected:
-  std::lock_guard<RegistryMutex> lock_{RegistryLock()};
+  ServerState state_;
+  std::lock_guard<RegistryMutex> lock_{state_.registry_lock};
   FakeConnection connection_;
-  FakeTrafficSink sink_{connection_};
+  FakeTrafficSink sink_{state_, connection_};
 };
 
 TEST_F(TrafficLogTest, TrafficLineLayout) {
@@ -33,21 +34,21 @@ TEST_F(TrafficLogTest, TrafficLineLayout) {
       {99999999, "00000000"},  // the last 8 digits, zeros kept
   };
   for (const auto& c : cases) {
-    Traffic().SetCounter(c.counter_before);
-    Traffic().Write(connection_, " IN=PING &RID=1");
+    state_.traffic.SetCounter(c.counter_before);
+    state_.traffic.Write(connection_, " IN=PING &RID=1");
     std::smatch match;
     std::string line = sink_.Lines().back();
     ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
     EXPECT_EQ(match[1], c.number);
     EXPECT_EQ(match[2], " IN=PING &RID=1");
   }
-  Traffic().Write(connection_, "OUT=", "&RID=1");
+  state_.traffic.Write(connection_, "OUT=", "&RID=1");
   std::smatch match;
   std::string line = sink_.Lines().back();
   ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
   EXPECT_EQ(match[2], "OUT=&RID=1");
   // Text from the network never ends the line early.
-  Traffic().Write(connection_, " IN=", "PING\r\n01.01.2026 0:00:00>        1 OUT=\x01");
+  state_.traffic.Write(connection_, " IN=", "PING\r\n01.01.2026 0:00:00>        1 OUT=\x01");
   line = sink_.Lines().back();
   ASSERT_TRUE(std::regex_match(line, match, layout)) << line;
   EXPECT_EQ(match[2], " IN=PING#13;#10;01.01.2026 0:00:00>        1 OUT=#1;");
@@ -55,10 +56,10 @@ TEST_F(TrafficLogTest, TrafficLineLayout) {
 
 TEST_F(TrafficLogTest, TrafficWithoutSinkOnlyCounts) {
   FakeConnection unbound;
-  Traffic().SetCounter(5);
-  Traffic().Write(unbound, "OUT=x");
-  Traffic().Write(unbound, "OUT=", "x");
-  EXPECT_EQ(Traffic().Counter(), 7);
+  state_.traffic.SetCounter(5);
+  state_.traffic.Write(unbound, "OUT=x");
+  state_.traffic.Write(unbound, "OUT=", "x");
+  EXPECT_EQ(state_.traffic.Counter(), 7);
   EXPECT_TRUE(sink_.Lines().empty());
 }
 
@@ -66,12 +67,12 @@ TEST_F(TrafficLogTest, TrafficWithoutSinkOnlyCounts) {
 // once; an unbinding within the batch writes what was kept first.
 TEST_F(TrafficLogTest, BatchKeepsOnlyItsConnectionsLines) {
   FakeConnection other;
-  FakeTrafficSink other_sink(other);
+  FakeTrafficSink other_sink(state_, other);
   {
-    TrafficBatch batch(Traffic(), connection_);
-    Traffic().Write(connection_, " IN=PING");
-    Traffic().Write(other, "EXCEPTION x");
-    Traffic().Write(connection_, "OUT=PONG");
+    TrafficBatch batch(state_.traffic, connection_);
+    state_.traffic.Write(connection_, " IN=PING");
+    state_.traffic.Write(other, "EXCEPTION x");
+    state_.traffic.Write(connection_, "OUT=PONG");
     EXPECT_TRUE(sink_.Lines().empty());
     EXPECT_EQ(other_sink.Lines().size(), 1u);
   }
@@ -79,11 +80,11 @@ TEST_F(TrafficLogTest, BatchKeepsOnlyItsConnectionsLines) {
   EXPECT_EQ(sink_.Writes(), 1);
 
   {
-    TrafficBatch batch(Traffic(), other);
-    Traffic().Write(other, "OUT=1");
-    Traffic().Unbind(other);
+    TrafficBatch batch(state_.traffic, other);
+    state_.traffic.Write(other, "OUT=1");
+    state_.traffic.Unbind(other);
     EXPECT_EQ(other_sink.Lines().size(), 2u);
-    Traffic().Write(other, "OUT=2");
+    state_.traffic.Write(other, "OUT=2");
   }
   EXPECT_EQ(other_sink.Lines().size(), 2u);
 }
@@ -99,38 +100,38 @@ std::vector<std::string> AfterStamps(const std::vector<std::string>& lines) {
 // behind it (past an unbinding too), and filling it, from any thread and without RegistryLock,
 // writes it with the counter it was given; one reserved line at a time.
 TEST_F(TrafficLogTest, ReservedLineKeepsItsCounterAndPlace) {
-  Traffic().SetCounter(10);
+  state_.traffic.SetCounter(10);
   std::shared_ptr<TrafficSlot> slot;
   {
-    TrafficBatch batch(Traffic(), connection_);
-    Traffic().Write(connection_, " IN=LOCK2_LIST");
-    slot = Traffic().Reserve(connection_, "OUT=");
+    TrafficBatch batch(state_.traffic, connection_);
+    state_.traffic.Write(connection_, " IN=LOCK2_LIST");
+    slot = state_.traffic.Reserve(connection_, "OUT=");
     ASSERT_TRUE(slot);
-    EXPECT_TRUE(Traffic().Waits(connection_));
-    EXPECT_EQ(Traffic().Reserve(connection_, "OUT="), nullptr);
-    Traffic().Write(connection_, " IN=PING");
+    EXPECT_TRUE(state_.traffic.Waits(connection_));
+    EXPECT_EQ(state_.traffic.Reserve(connection_, "OUT="), nullptr);
+    state_.traffic.Write(connection_, " IN=PING");
   }
-  Traffic().Write(connection_, "OUT=PONG");
+  state_.traffic.Write(connection_, "OUT=PONG");
   EXPECT_EQ(sink_.Lines().size(), 1u);
   std::thread([&] { slot->Fill("&STR=a\r\n"); }).join();
-  EXPECT_FALSE(Traffic().Waits(connection_));
-  Traffic().Write(connection_, " IN=BYE");
+  EXPECT_FALSE(state_.traffic.Waits(connection_));
+  state_.traffic.Write(connection_, " IN=BYE");
   EXPECT_EQ(AfterStamps(sink_.Lines()),
             (std::vector<std::string>{"      11  IN=LOCK2_LIST\r\n",
                                       "      12 OUT=&STR=a#13;#10;\r\n", "      13  IN=PING\r\n",
                                       "      14 OUT=PONG\r\n", "      15  IN=BYE\r\n"}));
 
-  slot = Traffic().Reserve(connection_, "OUT=");
-  Traffic().Write(connection_, "EXCEPTION ", "gone");
-  Traffic().Unbind(connection_);
-  Traffic().Write(connection_, "OUT=lost");
+  slot = state_.traffic.Reserve(connection_, "OUT=");
+  state_.traffic.Write(connection_, "EXCEPTION ", "gone");
+  state_.traffic.Unbind(connection_);
+  state_.traffic.Write(connection_, "OUT=lost");
   EXPECT_EQ(sink_.Lines().size(), 5u);
   slot->Fill("&STR=b");
   const std::vector<std::string> lines = sink_.Lines();
   const std::vector<std::string> tail(lines.begin() + 5, lines.end());
   EXPECT_EQ(AfterStamps(tail),
             (std::vector<std::string>{"      16 OUT=&STR=b\r\n", "      17 EXCEPTION gone\r\n"}));
-  EXPECT_EQ(Traffic().Counter(), 18);
+  EXPECT_EQ(state_.traffic.Counter(), 18);
 }
 
 }  // namespace

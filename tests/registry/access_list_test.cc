@@ -1,5 +1,3 @@
-#include "registry/access_list.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include "protocol/fake_connection.h"
 #include "protocol/lock_probe.h"
 #include "registry/access_list_watch.h"
+#include "registry/black_list_check.h"
 #include "registry/client_text.h"
 #include "registry/clients.h"
 #include "registry/registry_env.h"
@@ -20,16 +19,10 @@ namespace {
 
 class AccessListTest : public ::testing::Test {
  protected:
-  // The lists in force belong to the process: leave none behind.
-  ~AccessListTest() override {
-    env_.WriteSettings("");
-    RefreshAccessLists();
-  }
-
   // Writes the lists and puts them in force.
   void Lists(const std::string& white, const std::string& black) {
     WriteLists(white, black);
-    RefreshAccessLists();
+    env_.state.access_lists.Refresh();
   }
   void WriteLists(const std::string& white, const std::string& black) {
     env_.WriteSettings("[general]\r\nConnectListFile=\r\n[PellaroWhiteList]\r\n" + white +
@@ -117,13 +110,13 @@ TEST_F(AccessListTest, WhiteListWinsAndMissingListsBlockNobody) {
   client.CompName = "PC";
 
   env_.WriteSettings("");
-  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
+  EXPECT_FALSE(IsClientBlackListed(client, *env_.state.access_lists.Read()));
   Lists("", "192.168.1.0=1\r\n");
-  EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
+  EXPECT_TRUE(IsClientBlackListed(client, *env_.state.access_lists.Read()));
   Lists("pc=1\r\n", "192.168.1.0=1\r\n");
-  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
+  EXPECT_FALSE(IsClientBlackListed(client, *env_.state.access_lists.Read()));
   Lists("pc=0\r\n", "192.168.1.0=1\r\n");
-  EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
+  EXPECT_TRUE(IsClientBlackListed(client, *env_.state.access_lists.Read()));
 }
 
 // An edit is read off the command thread: the lists in force stay as they were until the new
@@ -132,30 +125,30 @@ TEST_F(AccessListTest, EditCountsFromTheFirstCheckAfterTheSwap) {
   TClientItem client;
   client.CompName = "PC";
   Lists("", "");
-  const std::shared_ptr<const AccessLists> before = ReadAccessLists();
+  const std::shared_ptr<const AccessLists> before = env_.state.access_lists.Read();
   WriteLists("", "PC=1\r\n");
-  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
-  RefreshAccessLists();
-  EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
+  EXPECT_FALSE(IsClientBlackListed(client, *env_.state.access_lists.Read()));
+  env_.state.access_lists.Refresh();
+  EXPECT_TRUE(IsClientBlackListed(client, *env_.state.access_lists.Read()));
   // A check that took the lists before the swap keeps them whole.
   EXPECT_FALSE(IsClientBlackListed(client, *before));
   Lists("", "");
-  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
+  EXPECT_FALSE(IsClientBlackListed(client, *env_.state.access_lists.Read()));
 }
 
 TEST_F(AccessListTest, WatchPutsAnEditInForce) {
   Lists("", "");
   TClientItem client;
   client.CompName = "PC";
-  AccessListWatch watch;
+  AccessListWatch watch{env_.state.access_lists};
   WriteLists("", "PC=1\r\n");
   watch.Start();  // reads the lists before it returns
-  EXPECT_TRUE(IsClientBlackListed(client, *ReadAccessLists()));
+  EXPECT_TRUE(IsClientBlackListed(client, *env_.state.access_lists.Read()));
   WriteLists("", "");
-  for (int i = 0; i < 500 && IsClientBlackListed(client, *ReadAccessLists()); ++i) {
+  for (int i = 0; i < 500 && IsClientBlackListed(client, *env_.state.access_lists.Read()); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_FALSE(IsClientBlackListed(client, *ReadAccessLists()));
+  EXPECT_FALSE(IsClientBlackListed(client, *env_.state.access_lists.Read()));
 }
 
 class CheckThreadTest : public AccessListTest {
@@ -170,12 +163,12 @@ class CheckThreadTest : public AccessListTest {
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
   FakeConnection connection_;  // outlives the record
   NullOperatorView view_;
-  TClients clients_{view_};
+  TClients clients_{env_.state, view_};
 };
 
 TEST_F(CheckThreadTest, PassesUntilTheClientIsRegistered) {
   Lists("", "0.0.0.0=1\r\n");
-  EXPECT_TRUE(CheckThread(clients_, connection_, true, *ReadAccessLists()));
+  EXPECT_TRUE(CheckThread(clients_, connection_, true, *env_.state.access_lists.Read()));
   EXPECT_EQ(log_.Text(),
             "> >>>>> START : CheckThread AThread: Host=10.0.0.7, Port=4100, NeedLock=True\r\n"
             "> >>>>> START : CheckBlackList AThread: Host=10.0.0.7, Port=4100\r\n"
@@ -186,19 +179,22 @@ TEST_F(CheckThreadTest, PassesUntilTheClientIsRegistered) {
 TEST_F(CheckThreadTest, BlackListedClientIsDisconnected) {
   clients_.Add(&connection_).CompName = "Reception-2";
   Lists("", "");
-  EXPECT_TRUE(CheckThread(clients_, connection_, false, *ReadAccessLists()));
+  EXPECT_TRUE(CheckThread(clients_, connection_, false, *env_.state.access_lists.Read()));
   EXPECT_EQ(clients_.Count(), 1);
 
   Lists("", "RECEPTION-2=1\r\n");
-  EXPECT_EQ(GetInt(ClientRecordText(clients_.Item(0)), "BLACKLIST", 0), 1);
+  EXPECT_EQ(
+      GetInt(ClientRecordText(clients_.Item(0), *env_.state.access_lists.Read()), "BLACKLIST", 0),
+      1);
   env_.ReleaseRegistryLock();  // the check takes it itself here
   bool locked_while_disconnecting = false;
-  clients_.AddCleanup(
-      [&](TClientItem&) { locked_while_disconnecting = RegistryLockHeldElsewhere(); });
+  clients_.AddCleanup([&](TClientItem&) {
+    locked_while_disconnecting = RegistryLockHeldElsewhere(env_.state.registry_lock);
+  });
   log_.Clear();
-  EXPECT_FALSE(CheckThread(clients_, connection_, true, *ReadAccessLists()));
+  EXPECT_FALSE(CheckThread(clients_, connection_, true, *env_.state.access_lists.Read()));
   EXPECT_TRUE(locked_while_disconnecting);
-  EXPECT_FALSE(RegistryLockHeldElsewhere());
+  EXPECT_FALSE(RegistryLockHeldElsewhere(env_.state.registry_lock));
   EXPECT_EQ(clients_.Count(), 0);
   EXPECT_FALSE(connection_.connected);
   const std::string text = log_.Text();

@@ -45,7 +45,7 @@ class ClientTextTest : public ::testing::Test {
   RegistryEnv env_;
   NullOperatorView view_;
   FakeConnection a_, b_, c_;  // outlive the records
-  TClients clients_{view_};
+  TClients clients_{env_.state, view_};
 };
 
 TEST_F(ClientTextTest, RecordTextHasAllSixteenPairsInOrderAndZeroDatesAsTheEpoch) {
@@ -61,7 +61,7 @@ TEST_F(ClientTextTest, RecordTextHasAllSixteenPairsInOrderAndZeroDatesAsTheEpoch
   client.ModuleFileName = "hotel.exe";
   client.ModuleVersion = "7.1";
   client.FileVersion = "7.1.0.3";
-  EXPECT_EQ(ClientRecordText(client),
+  EXPECT_EQ(ClientRecordText(client, *env_.state.access_lists.Read()),
             "&ID=1&COMPNAME=RECEPTION-2&LOGIN=anna&PROJECT=3&MODULE=1,3"
             "&REGDATE=18991230000000&LASTTIME=18991230000000&PEERIP=10.1.2.3&PEERPORT=4567"
             "&BLACKLIST=0&OBJNAME=Sea /A Sun&MODULEFILENAME=hotel.exe&MODULEVERSION=7.1"
@@ -99,14 +99,14 @@ TEST_F(ClientTextTest, RecordTextEqualsSettingEachPairInTurn) {
   expected = SetStr(expected, "FILEVERSION", client.FileVersion);
   expected = SetDateTime(expected, "LASTALIVETIME", client.LastAliveTime);
   expected = SetDateTime(expected, "FIRSTALIVETIME", client.FirstAliveTime);
-  EXPECT_EQ(ClientRecordText(client), expected);
+  EXPECT_EQ(ClientRecordText(client, *env_.state.access_lists.Read()), expected);
 }
 
 TEST_F(ClientTextTest, RecordWithoutConnectionHasNoPeer) {
   TClientItem client;
   client.ID = 9;
   EXPECT_EQ(ClientPeerIP(client), "");
-  const std::string text = ClientRecordText(client);
+  const std::string text = ClientRecordText(client, *env_.state.access_lists.Read());
   EXPECT_EQ(GetStr(text, "PEERIP", "?"), "");
   EXPECT_EQ(GetInt(text, "PEERPORT", -1), 0);
 }
@@ -116,8 +116,9 @@ TEST_F(ClientTextTest, RecordWithoutConnectionHasNoPeer) {
 TEST_F(ClientTextTest, ConnectionsListEqualsAppendingEachRecordNewestFirst) {
   const std::string request = "&RID=2&TIME=20240305140709";
   auto str_of = [&](LaterConnection& asker) {
-    std::lock_guard hold(RegistryLock());
-    SendConnectionsList(Request(asker, "CONNECT_LIST", request), clients_);
+    std::lock_guard hold(env_.state.registry_lock);
+    RunRequest(env_.state, asker, "CONNECT_LIST", request,
+               [&](const Request& r) { SendConnectionsList(r, clients_); });
     const std::string sealed = asker.later.empty()
                                    ? asker.Sent().back()
                                    : SealReply(asker.later[0].build(), asker.later[0].key);
@@ -131,11 +132,13 @@ TEST_F(ClientTextTest, ConnectionsListEqualsAppendingEachRecordNewestFirst) {
   clients_.Add(&c_).Login = "line\r\nbreak" + std::string(20000, 'L');
   std::string expected;
   for (int i = clients_.Count() - 1; i >= 0; --i) {
-    expected = AppendToList(expected, "CONNECTIONS", ClientRecordText(clients_.Item(i)));
+    expected = AppendToList(expected, "CONNECTIONS",
+                            ClientRecordText(clients_.Item(i), *env_.state.access_lists.Read()));
   }
   LaterConnection asker;
-  std::lock_guard hold(RegistryLock());
-  SendConnectionsList(Request(asker, "CONNECT_LIST", request), clients_);
+  std::lock_guard hold(env_.state.registry_lock);
+  RunRequest(env_.state, asker, "CONNECT_LIST", request,
+             [&](const Request& r) { SendConnectionsList(r, clients_); });
   ASSERT_EQ(asker.later.size(), 1u);
   clients_.Item(2).Login = "changed";
   clients_.DisconnectClient(&a_, false);

@@ -27,7 +27,7 @@ class ClientsTest : public ::testing::Test {
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
   RecordingView view_;
   FakeConnection a_, b_, c_, d_;  // outlive the records
-  TClients clients_{view_};
+  TClients clients_{env_.state, view_};
 };
 
 TEST_F(ClientsTest, IdentifiersGrowAndAreNeverReused) {
@@ -116,10 +116,11 @@ TEST_F(ClientsTest, NeedLockHoldsRegistryLockOnlyInside) {
   clients_.Add(&connection);
   env_.ReleaseRegistryLock();  // DisconnectClient takes it itself here
   bool held_inside = false;
-  clients_.AddCleanup([&](TClientItem&) { held_inside = RegistryLockHeldElsewhere(); });
+  clients_.AddCleanup(
+      [&](TClientItem&) { held_inside = RegistryLockHeldElsewhere(env_.state.registry_lock); });
   clients_.DisconnectClient(&connection, true);
   EXPECT_TRUE(held_inside);
-  EXPECT_FALSE(RegistryLockHeldElsewhere());
+  EXPECT_FALSE(RegistryLockHeldElsewhere(env_.state.registry_lock));
 }
 
 TEST_F(ClientsTest, FailingCleanupIsLoggedAndTheRecordStillGoes) {
@@ -134,7 +135,7 @@ TEST_F(ClientsTest, FailingCleanupIsLoggedAndTheRecordStillGoes) {
   EXPECT_TRUE(later_ran);
   EXPECT_EQ(clients_.Count(), 0);
   EXPECT_EQ(connection.close_count, 1);
-  EXPECT_FALSE(RegistryLockHeldElsewhere());
+  EXPECT_FALSE(RegistryLockHeldElsewhere(env_.state.registry_lock));
   const std::string text = log_.Text();
   const size_t exit = text.find("***** EXIT DISCONNECT DisconnectClient NeedLock=True");
   const size_t error = text.find("DisconnectClient EXCEPTION:: E.Message=boom\r\n");
@@ -146,9 +147,9 @@ TEST_F(ClientsTest, FailingCleanupIsLoggedAndTheRecordStillGoes) {
 TEST_F(ClientsTest, TrafficStopsWithTheRecord) {
   FakeConnection& connection = a_;
   clients_.Add(&connection).CompName = "PC";
-  Traffic().Write(connection, " IN=PING");
+  env_.state.traffic.Write(connection, " IN=PING");
   clients_.DisconnectClient(&connection, false);
-  Traffic().Write(connection, " IN=LATE");
+  env_.state.traffic.Write(connection, " IN=LATE");
   const std::string text = env_.ReadFile("LOGS/PC0001.log");
   EXPECT_NE(text.find(" IN=PING\r\n"), std::string::npos);
   EXPECT_EQ(text.find("LATE"), std::string::npos);

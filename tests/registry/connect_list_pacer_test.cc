@@ -43,7 +43,7 @@ class ConnectListPacerTest : public ::testing::Test {
   RegistryEnv env_;  // no connection list file
   NullOperatorView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;
-  TClients clients_{view_};
+  TClients clients_{env_.state, view_};
   SlowExportLog log_;
   int scheduled_ = 0;
   ConnectListPacer& pacer_ = clients_.connect_list_pacer();

@@ -34,7 +34,7 @@ class ConnectListTest : public ::testing::Test {
   RegistryEnv env_;
   NullOperatorView view_;
   FakeConnection a_, b_, c_;
-  TClients clients_{view_};
+  TClients clients_{env_.state, view_};
 };
 
 TEST_F(ConnectListTest, PayloadListsRecordsNewestFirstInPlainText) {
@@ -64,7 +64,7 @@ TEST_F(ConnectListTest, PayloadLinesEqualReadingEachPairOfTheRecordText) {
     std::string payload = " Clients.Count=" + std::to_string(clients_.Count()) + " ";
     std::string key, value;
     for (int i = clients_.Count() - 1; i >= 0; --i) {
-      const std::string text = ClientRecordText(clients_.Item(i));
+      const std::string text = ClientRecordText(clients_.Item(i), *env_.state.access_lists.Read());
       payload += "\r\n";
       for (int j = 1; j <= 100 && PairAt(text, j, &key, &value); ++j) {
         payload += key + "=";

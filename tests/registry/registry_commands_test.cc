@@ -28,8 +28,13 @@ class RegistryCommandsTest : public ::testing::Test {
     const std::vector<std::string> sent = connection.Sent();
     return sent.empty() ? "(none)" : OpenCommandLine(sent.back(), ReplyKeyText(request));
   }
+  // Runs the handler on request, as the server runs a line.
+  void Run(void (RegistryCommands::*handler)(const Request&), FakeConnection& connection,
+           const std::string& request) {
+    CallHandler(env_.state, commands_, handler, connection, request);
+  }
   int32_t Helo(FakeConnection& connection, const std::string& request) {
-    commands_.Helo(Request(connection, "", request));
+    Run(&RegistryCommands::Helo, connection, request);
     return GetInt(LastReply(connection, request), "INT", -99);
   }
   TClientItem* Client(const FakeConnection& connection) {
@@ -40,7 +45,7 @@ class RegistryCommandsTest : public ::testing::Test {
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
   NullOperatorView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
-  TClients clients_{view_};
+  TClients clients_{env_.state, view_};
   RegistryCommands commands_{clients_};
 };
 
@@ -48,7 +53,7 @@ TEST_F(RegistryCommandsTest, HeloRegistersAndRepliesTheIdentifier) {
   FakeConnection& connection = Connect();
   const std::string request =
       "&VERSION=2.3&COMPUTE=RECEPTION-2&USER=anna&PROJECT=3&MODULE=5&RID=1&TIME=20240305140709";
-  commands_.Helo(Request(connection, "", request));
+  Run(&RegistryCommands::Helo, connection, request);
 
   const std::string reply = LastReply(connection, request);
   EXPECT_EQ(reply.rfind("&INT=1&RID=1&TIME=", 0), 0u) << reply;
@@ -129,7 +134,7 @@ TEST_F(RegistryCommandsTest, ByeRemovesTheClientWithoutReplyAndIdentifiersMoveOn
   EXPECT_EQ(Helo(a, "&VERSION=2.3"), 1);
   EXPECT_EQ(Helo(b, "&VERSION=2.3"), 2);
   EXPECT_EQ(Helo(c, "&VERSION=2.3"), 3);
-  commands_.Bye(Request(b, "", ""));
+  Run(&RegistryCommands::Bye, b, "");
   EXPECT_EQ(b.Sent().size(), 1u);
   EXPECT_FALSE(b.connected);
   EXPECT_EQ(Client(b), nullptr);
@@ -141,10 +146,10 @@ TEST_F(RegistryCommandsTest, PingAnswersPongAndTouches) {
   Helo(registered, "&VERSION=2.3");
   Client(registered)->LastTime = 1;
   const std::string request = "&RID=1&TIME=2";
-  commands_.Ping(Request(registered, "", request));
+  Run(&RegistryCommands::Ping, registered, request);
   EXPECT_EQ(GetStr(LastReply(registered, request), "STR"), "PONG");
   EXPECT_GT(Client(registered)->LastTime, 1);
-  commands_.Ping(Request(stranger, "", request));
+  Run(&RegistryCommands::Ping, stranger, request);
   EXPECT_EQ(GetStr(LastReply(stranger, request), "STR"), "PONG");
 }
 
@@ -153,27 +158,27 @@ TEST_F(RegistryCommandsTest, KeepAliveKeepsTheFirstAndMovesTheLast) {
   Helo(connection, "&VERSION=2.3");
   TClientItem* client = Client(connection);
   client->LastTime = 1;
-  commands_.KeepAlive(Request(connection, "", "&RID=3"));
+  Run(&RegistryCommands::KeepAlive, connection, "&RID=3");
   EXPECT_EQ(GetStr(LastReply(connection, "&RID=3"), "STR"), "I am alive!");
   EXPECT_GT(client->FirstAliveTime, 0);
   EXPECT_EQ(client->LastAliveTime, client->FirstAliveTime);
 
   client->FirstAliveTime = client->LastAliveTime = 2;  // as if long ago
-  commands_.KeepAlive(Request(connection, "", ""));
+  Run(&RegistryCommands::KeepAlive, connection, "");
   EXPECT_EQ(client->FirstAliveTime, 2);
   EXPECT_GT(client->LastAliveTime, 2);
   EXPECT_EQ(client->LastTime, 1);
   EXPECT_NE(log_.Text().find("KEEP_ALIVE=I am alive!\r\n"), std::string::npos);
 
   FakeConnection& stranger = Connect();
-  commands_.KeepAlive(Request(stranger, "", ""));
+  Run(&RegistryCommands::KeepAlive, stranger, "");
   EXPECT_EQ(GetStr(LastReply(stranger, ""), "STR"), "I am alive!");
 }
 
 TEST_F(RegistryCommandsTest, GetVersionRepliesTheProgramVersionAndCountsAsAlive) {
   FakeConnection& connection = Connect();
   Helo(connection, "&VERSION=2.3");
-  commands_.GetVersion(Request(connection, "", "&RID=4&TIME=5"));
+  Run(&RegistryCommands::GetVersion, connection, "&RID=4&TIME=5");
   const std::string text = "&version=" + VersionText(ProgramVersion()) + "&isTavrin=1";
   EXPECT_EQ(GetStr(LastReply(connection, "&RID=4&TIME=5"), "STR"), text);
   EXPECT_GT(Client(connection)->FirstAliveTime, 0);
@@ -182,14 +187,14 @@ TEST_F(RegistryCommandsTest, GetVersionRepliesTheProgramVersionAndCountsAsAlive)
 
 TEST_F(RegistryCommandsTest, ConnectListListsNewestFirstWithoutTouching) {
   FakeConnection& caller = Connect();
-  commands_.ConnectList(Request(caller, "", "&RID=6"));
+  Run(&RegistryCommands::ConnectList, caller, "&RID=6");
   EXPECT_FALSE(HasKey(LastReply(caller, "&RID=6"), "STR"));
 
   for (const char* name : {"A", "B", "C"})
     Helo(Connect(), std::string("&VERSION=2.3&COMPUTE=") + name);
   Helo(caller, "&VERSION=2.3&COMPUTE=D");
   Client(caller)->LastTime = 1;
-  commands_.ConnectList(Request(caller, "", "&RID=6"));
+  Run(&RegistryCommands::ConnectList, caller, "&RID=6");
   const std::string list = GetStr(LastReply(caller, "&RID=6"), "STR");
   EXPECT_EQ(ListCount(GetStr(list, "CONNECTIONS")), 4);
   for (int n = 1; n <= 4; ++n) {
@@ -205,7 +210,7 @@ TEST_F(RegistryCommandsTest, HeloUpdChangesTheNamedRecordAndTouchesTheCaller) {
   Helo(other, "&VERSION=2.3&USER=boris");
   Client(caller)->LastTime = Client(other)->LastTime = 1;
 
-  commands_.HeloUpd(Request(caller, "", "&CLIENTID=2&USER=vera&SHIFT=3"));
+  Run(&RegistryCommands::HeloUpd, caller, "&CLIENTID=2&USER=vera&SHIFT=3");
   EXPECT_EQ(GetInt(LastReply(caller, "&CLIENTID=2&USER=vera&SHIFT=3"), "INT", 0), 2);
   EXPECT_EQ(Client(other)->Login, "vera");
   EXPECT_EQ(Client(caller)->Login, "anna");
@@ -213,7 +218,7 @@ TEST_F(RegistryCommandsTest, HeloUpdChangesTheNamedRecordAndTouchesTheCaller) {
   EXPECT_EQ(Client(other)->LastTime, 1);
   EXPECT_NE(log_.Text().find("PARAMETERS(OUT): CLIENT.ID= 2\r\n"), std::string::npos);
 
-  commands_.HeloUpd(Request(caller, "", "&CLIENTID=77&USER=x"));
+  Run(&RegistryCommands::HeloUpd, caller, "&CLIENTID=77&USER=x");
   EXPECT_EQ(GetInt(LastReply(caller, "&CLIENTID=77&USER=x"), "INT", 0), 77);
 }
 
@@ -228,7 +233,7 @@ TEST_F(RegistryCommandsTest, ForgedLinesAndAnUnwritableListFileChangeOnlyTheLog)
                  "000000000 0000> FORGED LINE"),
             1);
   EXPECT_EQ(Helo(b, "&VERSION=2.3&COMPUTE=B\rC"), 2);
-  commands_.HeloUpd(Request(b, "", "&CLIENTID=2&USER=x"));
+  Run(&RegistryCommands::HeloUpd, b, "&CLIENTID=2&USER=x");
   EXPECT_EQ(GetInt(LastReply(b, "&CLIENTID=2&USER=x"), "INT", 0), 2);
   clients_.DisconnectClient(&a, false);
   EXPECT_EQ(clients_.Count(), 1);

@@ -1,5 +1,6 @@
-// Test surroundings of the client registry: a temporary folder that is the current folder
-// (so LOGS/ lands inside) and holds the settings file, and an operator view that records.
+// Test surroundings of the client registry: a server state of the test's own, a temporary
+// folder that is the current folder (so LOGS/ lands inside) and holds the settings file, and
+// an operator view that records.
 #pragma once
 
 #include <atomic>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/registry_lock.h"
+#include "protocol/server_state.h"
 #include "registry/client_item.h"
 #include "registry/operator_view.h"
 #include "support/settings.h"
@@ -54,8 +55,10 @@ class RegistryEnv {
   // the tables; a test of what other threads see lets it go.
   void ReleaseRegistryLock() { held_.unlock(); }
 
+  ServerState state;
+
  private:
-  std::unique_lock<RegistryMutex> held_{RegistryLock()};
+  std::unique_lock<RegistryMutex> held_{state.registry_lock};
   std::string previous_ini_;
   std::filesystem::path previous_folder_;
   std::filesystem::path folder_;

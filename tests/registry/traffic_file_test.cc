@@ -43,11 +43,12 @@ TEST(TrafficFileNameTest, NameDigitsAndSanitising) {
 
 TEST(TrafficFileTest, AppendsToTheRecordsFileAndFollowsItsName) {
   RegistryEnv env;
+  OpenTrafficFiles open(env.state);
   TClientItem client;
   client.ID = 7;
   client.CompName = "RECEPTION-2";
   {
-    TrafficFile file(client);
+    TrafficFile file(client, open);
     file.WriteTraffic("one\r\n");
     file.WriteTraffic("two\r\n");
     client.CompName = "ROOM";
@@ -56,7 +57,7 @@ TEST(TrafficFileTest, AppendsToTheRecordsFileAndFollowsItsName) {
   EXPECT_EQ(env.ReadFile("LOGS/RECEPTION-20007.log"), "one\r\ntwo\r\n");
   EXPECT_EQ(env.ReadFile("LOGS/ROOM0007.log"), "three\r\n");
 
-  TrafficFile again(client);
+  TrafficFile again(client, open);
   again.WriteTraffic("four\r\n");
   EXPECT_EQ(env.ReadFile("LOGS/ROOM0007.log"), "three\r\nfour\r\n");
 }
@@ -64,9 +65,10 @@ TEST(TrafficFileTest, AppendsToTheRecordsFileAndFollowsItsName) {
 TEST(TrafficFileTest, LineIsDroppedWhenTheFileCannotBeOpened) {
   RegistryEnv env;
   env.WriteFile("LOGS", "a file where the folder should be");
+  OpenTrafficFiles open(env.state);
   TClientItem client;
   client.ID = 1;
-  TrafficFile file(client);
+  TrafficFile file(client, open);
   file.WriteTraffic("lost\r\n");
   EXPECT_EQ(env.ReadFile("LOGS"), "a file where the folder should be");
 }
@@ -75,13 +77,14 @@ TEST(TrafficFileTest, LineIsDroppedWhenTheFileCannotBeOpened) {
 // closed, and reopened when its record writes again.
 TEST(TrafficFileTest, OpenFilesAreCapped) {
   RegistryEnv env;
+  OpenTrafficFiles open(env.state);
   constexpr int kRecords = static_cast<int>(kMaxOpenTrafficFiles) + 5;
   std::vector<std::unique_ptr<TClientItem>> clients;
   std::vector<std::unique_ptr<TrafficFile>> files;
   for (int id = 1; id <= kRecords; ++id) {
     clients.push_back(std::make_unique<TClientItem>());
     clients.back()->ID = id;
-    files.push_back(std::make_unique<TrafficFile>(*clients.back()));
+    files.push_back(std::make_unique<TrafficFile>(*clients.back(), open));
     files.back()->WriteTraffic("first\r\n");
   }
   EXPECT_LE(OpenDescriptorsUnder(env.Path("LOGS")), kMaxOpenTrafficFiles);

@@ -50,7 +50,8 @@ class CountingEvents : public ConnectionEvents {
 
 class CommandListenerTest : public ::testing::Test {
  protected:
-  CommandListenerTest() : work_(boost::asio::make_work_guard(io_)), listener_(io_, events_) {
+  CommandListenerTest()
+      : work_(boost::asio::make_work_guard(io_)), listener_(io_, events_, counters_) {
     for (auto& thread : pool_) thread = std::thread([this] { io_.run(); });
   }
   ~CommandListenerTest() override {
@@ -76,6 +77,7 @@ class CommandListenerTest : public ::testing::Test {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::thread pool_[2];
   CountingEvents events_;
+  ServerCounters counters_;
   CommandListener listener_;
   boost::asio::io_context client_io_;
 };
@@ -178,8 +180,9 @@ TEST(CommandListenerOutputTest, ServerWideBoundEndsTheLargestHolder) {
   auto work = boost::asio::make_work_guard(io);
   std::thread thread([&io] { io.run(); });
   BigReplyEvents events;
+  ServerCounters counters;
   {
-    CommandListener listener(io, events);
+    CommandListener listener(io, events, counters);
     listener.SetOutputLimit(2 << 20);
     listener.SetBindings("127.0.0.1", 0);
     listener.Activate();

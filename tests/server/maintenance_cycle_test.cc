@@ -93,8 +93,8 @@ class UpdateClientsTest : public ::testing::Test {
   CaptureLog log_{CaptureLog::Install::kAsGlobal};
   ListBoxView view_;
   std::vector<std::unique_ptr<FakeConnection>> connections_;  // outlive the registry
-  TClients clients_{view_};
-  TLocks locks_;
+  TClients clients_{env_.state, view_};
+  TLocks locks_{env_.state};
   TDateTime now_ = 0;
 };
 
@@ -222,9 +222,9 @@ TEST_F(UpdateClientsTest, WritesExitAndReleasesTheLockWhenAStepFails) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "> ***** UpdateClients EXIT. NeedLock=True***** \r");
   EXPECT_EQ(CountOf(log_.Text(), "Step5"), 0);
-  const bool free = std::async(std::launch::async, [] {
-                      if (!RegistryLock().try_lock()) return false;
-                      RegistryLock().unlock();
+  const bool free = std::async(std::launch::async, [this] {
+                      if (!env_.state.registry_lock.try_lock()) return false;
+                      env_.state.registry_lock.unlock();
                       return true;
                     }).get();
   EXPECT_TRUE(free);

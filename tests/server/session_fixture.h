@@ -97,7 +97,7 @@ class SessionTest : public ::testing::Test {
     peer_.connect(acceptor_.local_endpoint());
     boost::asio::ip::tcp::socket socket(boost::asio::make_strand(io_));
     acceptor_.accept(socket);
-    session_ = std::make_shared<Session>(std::move(socket), events_, nullptr, budget_);
+    session_ = std::make_shared<Session>(std::move(socket), events_, counters_, nullptr, budget_);
     session_->Start();
   }
 
@@ -127,6 +127,7 @@ class SessionTest : public ::testing::Test {
   boost::asio::io_context peer_io_;
   boost::asio::ip::tcp::socket peer_;
   FakeEvents events_;
+  ServerCounters counters_;
   std::shared_ptr<OutputBudget> budget_ = std::make_shared<OutputBudget>(int64_t{1} << 40, nullptr);
   std::shared_ptr<Session> session_;
 };

@@ -19,12 +19,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Whether another thread finds RegistryLock free.
-bool RegistryLockFreeElsewhere() {
+// Whether another thread finds the lock free.
+bool FreeElsewhere(RegistryMutex& lock) {
   return std::async(std::launch::async,
-                    [] {
-                      if (!RegistryLock().try_lock()) return false;
-                      RegistryLock().unlock();
+                    [&lock] {
+                      if (!lock.try_lock()) return false;
+                      lock.unlock();
                       return true;
                     })
       .get();
@@ -61,10 +61,15 @@ class Calls {
   std::vector<bool> locks_held_;
 };
 
-TEST(TimerThreadTest, CallsOnTimerRepeatedlyUnderRegistryLock) {
+class TimerThreadTest : public ::testing::Test {
+ protected:
+  RegistryMutex lock_;
+};
+
+TEST_F(TimerThreadTest, CallsOnTimerRepeatedlyUnderRegistryLock) {
   Calls calls;
-  TTimerThread thread(milliseconds(10));
-  thread.OnTimer = [&](bool need_lock) { calls.Add(need_lock, !RegistryLockFreeElsewhere()); };
+  TTimerThread thread(lock_, milliseconds(10));
+  thread.OnTimer = [&](bool need_lock) { calls.Add(need_lock, !FreeElsewhere(lock_)); };
   thread.Start();
   calls.Wait(3);
   thread.Terminate();
@@ -72,18 +77,18 @@ TEST(TimerThreadTest, CallsOnTimerRepeatedlyUnderRegistryLock) {
 
   for (bool need_lock : calls.need_locks()) EXPECT_FALSE(need_lock);
   for (bool held : calls.locks_held()) EXPECT_TRUE(held);
-  EXPECT_TRUE(RegistryLockFreeElsewhere());
+  EXPECT_TRUE(FreeElsewhere(lock_));
 }
 
 // File work after a cycle must not hold up commands: it runs with RegistryLock free.
-TEST(TimerThreadTest, CallsAfterTimerAfterEachCycleWithRegistryLockFree) {
+TEST_F(TimerThreadTest, CallsAfterTimerAfterEachCycleWithRegistryLockFree) {
   Calls calls;
   std::atomic<int> cycles{0};
-  TTimerThread thread(milliseconds(10));
+  TTimerThread thread(lock_, milliseconds(10));
   thread.OnTimer = [&](bool) { ++cycles; };
   thread.AfterTimer = [&] {
     calls.Add(cycles.load() == static_cast<int>(calls.need_locks().size()) + 1,
-              !RegistryLockFreeElsewhere());
+              !FreeElsewhere(lock_));
   };
   thread.Start();
   calls.Wait(3);
@@ -94,11 +99,11 @@ TEST(TimerThreadTest, CallsAfterTimerAfterEachCycleWithRegistryLockFree) {
   for (bool held : calls.locks_held()) EXPECT_FALSE(held);
 }
 
-TEST(TimerThreadTest, LogsAnErrorOfOnTimerAndGoesOn) {
+TEST_F(TimerThreadTest, LogsAnErrorOfOnTimerAndGoesOn) {
   CaptureLog log{CaptureLog::Install::kAsGlobal};
   log.SetDebugLevel(1);
   Calls calls;
-  TTimerThread thread(milliseconds(10));
+  TTimerThread thread(lock_, milliseconds(10));
   thread.OnTimer = [&](bool need_lock) {
     calls.Add(need_lock, true);
     const size_t count = calls.need_locks().size();
@@ -115,12 +120,12 @@ TEST(TimerThreadTest, LogsAnErrorOfOnTimerAndGoesOn) {
             std::string::npos);
   EXPECT_NE(text.find("> ***** EXCEPTION1 ***** \r\n> Exception1.Message=Unknown exception\r\n"),
             std::string::npos);
-  EXPECT_TRUE(RegistryLockFreeElsewhere());
+  EXPECT_TRUE(FreeElsewhere(lock_));
 }
 
-TEST(TimerThreadTest, TerminateEndsTheWaitWithoutAnotherCycle) {
+TEST_F(TimerThreadTest, TerminateEndsTheWaitWithoutAnotherCycle) {
   bool called = false;
-  TTimerThread thread(std::chrono::hours(1));
+  TTimerThread thread(lock_, std::chrono::hours(1));
   thread.OnTimer = [&](bool) { called = true; };
   thread.Start();
   thread.Terminate();
@@ -128,14 +133,14 @@ TEST(TimerThreadTest, TerminateEndsTheWaitWithoutAnotherCycle) {
   EXPECT_FALSE(called);
 }
 
-TEST(TimerThreadTest, DestructorWaitsForARunningCycleAndToleratesAThreadNeverStarted) {
+TEST_F(TimerThreadTest, DestructorWaitsForARunningCycleAndToleratesAThreadNeverStarted) {
   std::atomic<int> entered{0};
   std::atomic<int> left{0};
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   {
-    TTimerThread never_started;
-    TTimerThread running(milliseconds(10));
+    TTimerThread never_started(lock_);
+    TTimerThread running(lock_, milliseconds(10));
     running.OnTimer = [&](bool) {
       ++entered;
       released.wait();

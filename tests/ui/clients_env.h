@@ -9,7 +9,7 @@
 
 #include "locks/locks.h"
 #include "protocol/fake_connection.h"
-#include "protocol/registry_lock.h"
+#include "protocol/server_state.h"
 #include "registry/clients.h"
 #include "support/date_time.h"
 
@@ -18,13 +18,13 @@ namespace grevik {
 // Registers clients the way HELO does (under RegistryLock), each on its own fake connection.
 class ClientsEnv {
  public:
-  explicit ClientsEnv(OperatorView& view) : clients(view) {}
+  explicit ClientsEnv(OperatorView& view) : clients(state, view) {}
   ~ClientsEnv() {
     while (clients.Count() > 0) Disconnect(clients.Item(0));
   }
 
   TClientItem& Register(const std::string& computer, const std::string& user) {
-    std::lock_guard lock(RegistryLock());
+    std::lock_guard lock(state.registry_lock);
     connections.push_back(std::make_unique<FakeConnection>());
     TClientItem& client = clients.Add(connections.back().get());
     client.CompName = computer;
@@ -36,24 +36,25 @@ class ClientsEnv {
   void Disconnect(TClientItem& client) { clients.DisconnectClient(client.connection, true); }
   // What a workstation's PING does to its record.
   void Touch(const TClientItem& client) {
-    std::lock_guard lock(RegistryLock());
+    std::lock_guard lock(state.registry_lock);
     clients.TouchClient(client.connection);
   }
   // What the maintenance cycle does for the window: every record, from the last to the first.
   void MaintenanceCycle() {
-    std::lock_guard lock(RegistryLock());
+    std::lock_guard lock(state.registry_lock);
     for (int i = clients.Count() - 1; i >= 0; --i) {
       clients.view().UpdateListBox(i, clients.Item(i), false);
     }
   }
 
+  ServerState state;
   std::vector<std::unique_ptr<FakeConnection>> connections;
   TClients clients;
 };
 
 // A record lock for holder, as LOCK takes it (under RegistryLock, from any thread).
 inline void TakeRecordLock(TLocks& locks, TClientItem& holder, int ref1) {
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(locks.state().registry_lock);
   locks.AddLock([&](TLockItem& item) {
     item.Client = &holder;
     item.Ref1 = ref1;
@@ -63,7 +64,7 @@ inline void TakeRecordLock(TLocks& locks, TClientItem& holder, int ref1) {
 
 // Ends holder's record locks, as its disconnect does.
 inline void DropRecordLocks(TLocks& locks, const TClientItem& holder) {
-  std::lock_guard lock(RegistryLock());
+  std::lock_guard lock(locks.state().registry_lock);
   locks.RemoveByConnection(holder.connection);
 }
 

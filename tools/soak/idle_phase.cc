@@ -114,7 +114,7 @@ class IdleFleet {
   void Ask(Link& link, const char* command, const std::string& params,
            std::function<void(std::optional<std::string>)> then) {
     link.request = SetDateTime(SetInt(params, "RID", ++rid_), "TIME", Now());
-    link.line = SealReply(std::string(command) + " " + link.request, CommandKey()) + "\n";
+    link.line = SealReply(std::string(command) + " " + link.request, kDefaultCommandKey) + "\n";
     asio::async_write(link.socket, asio::buffer(link.line),
                       [this, &link, command, then](const error_code& error, size_t) {
                         if (error) return then(Failed(command, "writing", error));

@@ -40,8 +40,8 @@ class MainWindowTest : public ::testing::Test {
 
   QApplication& app_;
   MainWindow window_;
-  TLocks locks_;
   ClientsEnv env_;
+  TLocks locks_{env_.state};
 };
 
 TEST_F(MainWindowTest, ARowAppearsOnlyAtTheMaintenanceCycle) {
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, UpdatesFromManyThreadsAllArrive) {
   for (int t = 0; t < kThreads; ++t) {
     workers.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round) {
-        std::lock_guard lock(RegistryLock());
+        std::lock_guard lock(env_.state.registry_lock);
         TClientItem& client = env_.clients.Item(t);
         client.Login = "round " + std::to_string(round);
         env_.clients.view().UpdateListBox(t, client, false);

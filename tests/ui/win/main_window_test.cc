@@ -95,8 +95,8 @@ class WinMainWindowTest : public ::testing::Test {
   bool Shown() const { return IsWindowVisible(window_.hwnd()) != 0; }
 
   MainWindow window_;
-  TLocks locks_;
   ClientsEnv env_;
+  TLocks locks_{env_.state};
   LoopRunner loop_;
 };
 
@@ -111,7 +111,7 @@ TEST_F(WinMainWindowTest, HeloAndByeReachTheListThroughTheMessageQueue) {
   // The cycle runs on a thread of its own and never waits for the window: it is done before
   // the window has looked at its queue.
   std::thread cycle([&] {
-    std::lock_guard lock(RegistryLock());
+    std::lock_guard lock(env_.state.registry_lock);
     env_.MaintenanceCycle();
   });
   cycle.join();

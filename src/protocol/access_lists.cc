@@ -1,27 +1,17 @@
-#include "registry/access_list.h"
+#include "protocol/access_lists.h"
 
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
 
-#include "log/log.h"
 #include "platform/regular_file.h"
-#include "protocol/registry_lock.h"
-#include "registry/access_list_index.h"
-#include "registry/client_text.h"
-#include "registry/clients.h"
+#include "protocol/access_list_index.h"
 #include "support/ansi.h"
 #include "support/ini_parse.h"
-#include "support/safe_format.h"
 #include "support/settings.h"
 
 namespace grevik {
-
-struct AccessLists {
-  AccessIndex white;
-  AccessIndex black;
-};
 
 namespace {
 
@@ -66,16 +56,6 @@ void ReadSections(const std::string& file, const std::vector<ListReading*>& list
   for (ListReading* list : lists) list->index->Finish();
 }
 
-std::mutex& InForceLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
-}
-
-std::shared_ptr<const AccessLists>& InForce() {
-  static auto* lists = new std::shared_ptr<const AccessLists>(std::make_shared<AccessLists>());
-  return *lists;
-}
-
 }  // namespace
 
 bool IsInAccessList(const std::string& section, const std::string& peer_ip,
@@ -94,11 +74,6 @@ std::shared_ptr<const AccessLists> LoadAccessLists(const std::string& file) {
   return lists;
 }
 
-std::shared_ptr<const AccessLists> ReadAccessLists() {
-  std::lock_guard<std::mutex> hold(InForceLock());
-  return InForce();
-}
-
 void LeaveAccessListsOutOfSettingsCache() {
   static std::once_flag registered;
   std::call_once(registered, [] {
@@ -107,11 +82,18 @@ void LeaveAccessListsOutOfSettingsCache() {
   });
 }
 
-std::shared_ptr<const AccessLists> RefreshAccessLists() {
+AccessListCache::AccessListCache() : in_force_(std::make_shared<AccessLists>()) {}
+
+std::shared_ptr<const AccessLists> AccessListCache::Read() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return in_force_;
+}
+
+std::shared_ptr<const AccessLists> AccessListCache::Refresh() {
   LeaveAccessListsOutOfSettingsCache();
   std::shared_ptr<const AccessLists> fresh = LoadAccessLists(IniFileName());
-  std::lock_guard<std::mutex> hold(InForceLock());
-  InForce().swap(fresh);
+  std::lock_guard<std::mutex> hold(mutex_);
+  in_force_.swap(fresh);
   return fresh;
 }
 
@@ -120,41 +102,6 @@ bool IsAddressBlackListed(const std::string& peer_ip, const std::string& comp_na
   if (lists.black.empty()) return false;
   const AccessPeer peer = MakeAccessPeer(peer_ip, comp_name);
   return !lists.white.Lists(peer) && lists.black.Lists(peer);
-}
-
-bool IsClientBlackListed(const TClientItem& client, const AccessLists& lists) {
-  if (lists.black.empty()) return false;
-  return IsAddressBlackListed(ClientPeerIP(client), client.CompName, lists);
-}
-
-bool CheckBlackList(TClients& clients, Connection& connection, const AccessLists& lists) {
-  if (LogWants(kLogTrace)) {
-    LogTrace(SafeFormat(">>>>> START : CheckBlackList AThread: Host=%s, Port=%d",
-                        connection.PeerIP(), connection.PeerPort()));
-  }
-  const TClientItem* client = clients.ClientOfConnection(&connection);
-  if (!client || !IsClientBlackListed(*client, lists)) return true;
-  LogTrace(SafeFormat(">>>>> Disconnect while client %s in blacklist", connection.PeerIP()));
-  clients.DisconnectClient(&connection, false);
-  return false;
-}
-
-bool CheckThread(TClients& clients, Connection& connection, bool need_lock,
-                 const AccessLists& lists) {
-  // Runs before every command: the trace lines are built only when the log wants them.
-  auto trace = [&](const char* pattern) {
-    if (!LogWants(kLogTrace)) return;
-    LogTrace(SafeFormat(pattern, connection.PeerIP(), connection.PeerPort(), BoolText(need_lock)));
-  };
-  trace(">>>>> START : CheckThread AThread: Host=%s, Port=%d, NeedLock=%s");
-  // Declared before the lock so that the STOP line follows its release, also on an error.
-  struct StopLine {
-    decltype(trace)& write;
-    ~StopLine() { write(">>>>> STOP : CheckThread AThread: Host=%s, Port=%d, NeedLock=%s"); }
-  } stop{trace};
-  std::unique_lock lock(RegistryLock(), std::defer_lock);
-  if (need_lock) lock.lock();
-  return CheckBlackList(clients, connection, lists);
 }
 
 }  // namespace grevik

@@ -62,7 +62,4 @@ class TrafficWriter {
   std::thread thread_;
 };
 
-// The process's traffic file writer.
-TrafficWriter& TrafficFiles();
-
 }  // namespace grevik

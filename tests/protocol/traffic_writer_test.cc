@@ -1,4 +1,4 @@
-#include "registry/traffic_writer.h"
+#include "protocol/traffic_writer.h"
 
 #include <gtest/gtest.h>
 

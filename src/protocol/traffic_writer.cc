@@ -1,11 +1,6 @@
-#include "registry/traffic_writer.h"
+#include "protocol/traffic_writer.h"
 
 namespace grevik {
-
-TrafficWriter& TrafficFiles() {
-  static auto* writer = new TrafficWriter;
-  return *writer;
-}
 
 TrafficWriter::~TrafficWriter() {
   Stop();

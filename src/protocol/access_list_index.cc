@@ -1,4 +1,4 @@
-#include "registry/access_list_index.h"
+#include "protocol/access_list_index.h"
 
 #include <algorithm>
 #include <functional>

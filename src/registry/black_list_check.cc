@@ -1,0 +1,47 @@
+#include "registry/black_list_check.h"
+
+#include <mutex>
+
+#include "log/log.h"
+#include "registry/client_text.h"
+#include "registry/clients.h"
+#include "support/safe_format.h"
+
+namespace grevik {
+
+bool IsClientBlackListed(const TClientItem& client, const AccessLists& lists) {
+  if (lists.black.empty()) return false;
+  return IsAddressBlackListed(ClientPeerIP(client), client.CompName, lists);
+}
+
+bool CheckBlackList(TClients& clients, Connection& connection, const AccessLists& lists) {
+  if (LogWants(kLogTrace)) {
+    LogTrace(SafeFormat(">>>>> START : CheckBlackList AThread: Host=%s, Port=%d",
+                        connection.PeerIP(), connection.PeerPort()));
+  }
+  const TClientItem* client = clients.ClientOfConnection(&connection);
+  if (!client || !IsClientBlackListed(*client, lists)) return true;
+  LogTrace(SafeFormat(">>>>> Disconnect while client %s in blacklist", connection.PeerIP()));
+  clients.DisconnectClient(&connection, false);
+  return false;
+}
+
+bool CheckThread(TClients& clients, Connection& connection, bool need_lock,
+                 const AccessLists& lists) {
+  // Runs before every command: the trace lines are built only when the log wants them.
+  auto trace = [&](const char* pattern) {
+    if (!LogWants(kLogTrace)) return;
+    LogTrace(SafeFormat(pattern, connection.PeerIP(), connection.PeerPort(), BoolText(need_lock)));
+  };
+  trace(">>>>> START : CheckThread AThread: Host=%s, Port=%d, NeedLock=%s");
+  // Declared before the lock so that the STOP line follows its release, also on an error.
+  struct StopLine {
+    decltype(trace)& write;
+    ~StopLine() { write(">>>>> STOP : CheckThread AThread: Host=%s, Port=%d, NeedLock=%s"); }
+  } stop{trace};
+  std::unique_lock lock(clients.state().registry_lock, std::defer_lock);
+  if (need_lock) lock.lock();
+  return CheckBlackList(clients, connection, lists);
+}
+
+}  // namespace grevik
