@@ -12,6 +12,7 @@
 #include "protocol/connection.h"
 #include "protocol/server_state.h"
 #include "registry/client_item.h"
+#include "registry/connect_list.h"
 #include "registry/connect_list_pacer.h"
 #include "registry/operator_view.h"
 #include "registry/traffic_file.h"
@@ -50,6 +51,8 @@ class TClients {
   // ConnectListPacer) once the server has set its scheduler.
   void RequestConnectListExport() { pacer_.Request(*this); }
   ConnectListPacer& connect_list_pacer() { return pacer_; }
+  // Kept by ExportConnectList from one export to the next.
+  ConnectListMemory& connect_list_memory() const { return connect_list_memory_; }
 
   ServerState& state() const { return state_; }
   OperatorView& view() const { return view_; }
@@ -70,6 +73,7 @@ class TClients {
   std::vector<Cleanup> cleanups_;
   int32_t client_counter_ = 0;
   ConnectListPacer pacer_;
+  mutable ConnectListMemory connect_list_memory_;
 };
 
 }  // namespace grevik

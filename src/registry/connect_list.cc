@@ -6,7 +6,7 @@
 #include "log/log.h"
 #include "log/log_file.h"
 #include "log/report_exception.h"
-#include "registry/black_list_check.h"
+#include "protocol/access_lists.h"
 #include "registry/client_text.h"
 #include "registry/clients.h"
 #include "support/ansi.h"
@@ -17,24 +17,6 @@
 namespace grevik {
 
 namespace {
-
-// The payload line of each record with the record text it was made from, so that an export
-// formats only the records whose text changed since the last one. Guarded by RegistryLock.
-struct RecordLine {
-  std::string text;
-  std::string line;
-  uint64_t export_number = 0;
-};
-
-struct RecordLines {
-  std::unordered_map<const TClientItem*, RecordLine> by_record;
-  uint64_t exports = 0;
-};
-
-RecordLines& Lines() {
-  static auto* lines = new RecordLines;
-  return *lines;
-}
 
 // A line break and the pairs of a record text as KEY=value;<tab>, in one pass: what PairAt
 // gives pair by pair (the key upper-cased, the value of the first pair with that key,
@@ -62,15 +44,15 @@ std::string FormatRecordLine(std::string_view text) {
 // Fills *payload with the connection list of clients.
 void BuildPayload(const TClients& clients, std::string* payload) {
   const auto lists = clients.state().access_lists.Read();  // one look for all the records
-  RecordLines& lines = Lines();
-  const uint64_t number = ++lines.exports;
+  ConnectListMemory& memory = clients.connect_list_memory();
+  const uint64_t number = ++memory.exports;
   std::vector<const std::string*> ordered;
   ordered.reserve(clients.Count());
   size_t size = 0;
   for (int i = clients.Count() - 1; i >= 0; --i) {
     const TClientItem& client = clients.Item(i);
     std::string text = ClientRecordText(client, *lists);
-    RecordLine& record = lines.by_record[&client];
+    ConnectListMemory::RecordLine& record = memory.lines[&client];
     if (record.export_number == 0 || record.text != text) {
       record.line = FormatRecordLine(text);
       record.text = std::move(text);
@@ -79,24 +61,12 @@ void BuildPayload(const TClients& clients, std::string* payload) {
     ordered.push_back(&record.line);
     size += record.line.size();
   }
-  std::erase_if(lines.by_record,
+  std::erase_if(memory.lines,
                 [number](const auto& entry) { return entry.second.export_number != number; });
   payload->clear();  // keeps the memory
   *payload += SafeFormat(" Clients.Count=%d ", clients.Count());
   payload->reserve(payload->size() + size);
   for (const std::string* line : ordered) *payload += *line;
-}
-
-// The texts of the last export: the payload and its log line. They keep their memory, so
-// that the next export of about the same size needs no fresh pages. Guarded by RegistryLock.
-struct ExportTexts {
-  std::string payload;
-  std::string log_line;
-};
-
-ExportTexts& LastExport() {
-  static auto* texts = new ExportTexts;
-  return *texts;
 }
 
 }  // namespace
@@ -110,15 +80,8 @@ std::string ConnectListPayload(const TClients& clients) {
 
 namespace {
 
-// The error of the last file write, empty after a write that worked; guarded by RegistryLock.
-std::string& LastFileError() {
-  static auto* error = new std::string;
-  return *error;
-}
-
 // Logs a file error when it differs from the last one, and the first write that works again.
-void NoteFileResult(const std::exception* error) {
-  std::string& last = LastFileError();
+void NoteFileResult(const std::exception* error, std::string& last) {
   const std::string text = error ? error->what() : "";
   if (text == last) return;
   if (error) {
@@ -137,7 +100,7 @@ void ExportConnectList(const TClients& clients) {
   struct StopLine {
     ~StopLine() { LogTrace("STOP : ExportConnectList"); }
   } stop;
-  ExportTexts& texts = LastExport();
+  ConnectListMemory& texts = clients.connect_list_memory();
   const std::string& payload = texts.payload;
   BuildPayload(clients, &texts.payload);
   if (LogWants(kLogNote)) {
@@ -149,10 +112,10 @@ void ExportConnectList(const TClients& clients) {
   try {
     WriteConnectListFile(payload);
   } catch (const std::exception& e) {
-    NoteFileResult(&e);
+    NoteFileResult(&e, texts.last_file_error);
     return;
   }
-  NoteFileResult(nullptr);
+  NoteFileResult(nullptr, texts.last_file_error);
 }
 
 void WriteConnectListFile(const std::string& payload) {

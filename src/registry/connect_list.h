@@ -2,11 +2,34 @@
 // that always holds the latest list only.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+
+#include "registry/client_item.h"
 
 namespace grevik {
 
 class TClients;
+
+// What an export of a table keeps for the next one. Guarded by RegistryLock.
+struct ConnectListMemory {
+  // A record's payload line with the record text it was made from, so that an export formats
+  // only the records whose text changed since the last one.
+  struct RecordLine {
+    std::string text;
+    std::string line;
+    uint64_t export_number = 0;
+  };
+  std::unordered_map<const TClientItem*, RecordLine> lines;
+  uint64_t exports = 0;
+  // The texts of the last export, the payload and its log line. They keep their memory, so
+  // that the next export of about the same size needs no fresh pages.
+  std::string payload;
+  std::string log_line;
+  // The error of the last file write, empty after a write that worked.
+  std::string last_file_error;
+};
 
 // " Clients.Count=n " and, per record from the last to the first, a line break and its
 // record text's pairs as KEY=value;<tab> (decoded, at most 100 pairs; characters below 32 of a
