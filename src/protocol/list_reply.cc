@@ -92,6 +92,7 @@ void SendListReply(const Request& request, std::string_view key, size_t count, s
                    ListItems items) {
   const TDateTime now = Now();
   Connection& connection = request.connection;
+  request.batch.state().registry_lock.AssertHeld();
   TrafficLog& traffic = request.batch.state().traffic;
   const bool logged = traffic.Logs(connection);
   // A line reserved before is still to be filled: this one cannot wait behind it.

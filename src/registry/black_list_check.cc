@@ -15,6 +15,7 @@ bool IsClientBlackListed(const TClientItem& client, const AccessLists& lists) {
 }
 
 bool CheckBlackList(TClients& clients, Connection& connection, const AccessLists& lists) {
+  clients.state().registry_lock.AssertHeld();
   if (LogWants(kLogTrace)) {
     LogTrace(SafeFormat(">>>>> START : CheckBlackList AThread: Host=%s, Port=%d",
                         connection.PeerIP(), connection.PeerPort()));
