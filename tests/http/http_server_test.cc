@@ -402,6 +402,8 @@ TEST_F(HttpServerTest, ConnectionsPastTheCapEndTheLongestIdleOrGet503) {
   second.SendRaw("GET /api/slow/ HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_EQ(entered_future.wait_for(10s), std::future_status::ready);
   third.SendRaw("GET /api/slow/ HTTP/1.1\r\nHost: x\r\n\r\n");  // queued behind, not idle
+  // A connection that came before the server read that request would end the third as idle.
+  std::this_thread::sleep_for(250ms);
   bool refused = false;
   for (int i = 0; i < 200 && !refused; ++i) {
     std::string reply;
