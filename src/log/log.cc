@@ -1,6 +1,5 @@
 #include "log/log.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "platform/clock.h"
@@ -34,7 +33,9 @@ void AppendLast(std::string& out, T value, int base, char pad, size_t width, siz
   char digits[32];
   char* end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
   if (base == 16) {
-    for (char* c = digits; c < end; ++c) *c = static_cast<char>(std::toupper(*c));
+    for (char* c = digits; c < end; ++c) {
+      if (*c >= 'a') *c = static_cast<char>(*c - 'a' + 'A');
+    }
   }
   const size_t size = static_cast<size_t>(end - digits);
   const size_t pads = width > size ? width - size : 0;
@@ -85,13 +86,16 @@ std::string_view aTLog::WriteStamped(std::string_view text, int level, std::stri
   } catch (...) {
   }
   try {
-    std::string line = stamp_ ? BuildStamp(stamp_kind_, level) : std::string();
-    line.reserve(line.size() + 2 + text.size() + tail.size());
+    // Grown once per thread: a line then costs no allocation.
+    thread_local std::string line;
+    line.clear();
+    const TDateTime now = clock_();
+    if (stamp_) AppendStamp(line, stamp_kind_, level, now);
     line += "> ";
     line += text;
     line += tail;
     std::lock_guard hold(lock_);
-    WriteText(line);
+    WriteTextAt(line, now);
     Bump(Counters().log_lines_written);
     if (auto_flush_) Flush();
   } catch (...) {
@@ -106,31 +110,31 @@ std::string_view aTLog::WriteStamped(std::string_view text, int level, std::stri
 std::string aTLog::BuildStamp(uint32_t kinds, int level) {
   std::string out;
   out.reserve(64);
+  AppendStamp(out, kinds, level, kinds & (kStampDate | kStampTime) ? clock_() : 0);
+  return out;
+}
+
+void aTLog::AppendStamp(std::string& out, uint32_t kinds, int level, TDateTime now) {
   uint64_t tick = 0;
   if (kinds & (kStampOSTime | kStampAppTime | kStampElapsedTime)) tick = TickCount();
   uint64_t memory = 0;
   if (kinds & (kStampMemUsage | kStampMemDelta)) memory = VirtualMemoryUsed();
-  std::string date;
-  std::string time;
-  if (kinds & (kStampDate | kStampTime)) {
-    const TDateTime now = Now();
-    std::lock_guard hold(stamp_clock_mutex_);
-    stamp_texts_.Update(now);
-    date = stamp_texts_.date();
-    time = stamp_texts_.time();
-  }
+  // Most lines come within the same second as the one before on their thread.
+  thread_local StampTexts texts;
+  if (kinds & (kStampDate | kStampTime)) texts.Update(now);
+  const size_t first = out.size();
   for (const StampKindName& kind : kStampKindNames) {
     if (!(kinds & kind.bit)) continue;
-    if (!out.empty()) out += ' ';
+    if (out.size() > first) out += ' ';
     switch (kind.bit) {
       case kStampLevel:
         AppendLevelField(out, level);
         break;
       case kStampDate:
-        out += date;
+        out += texts.date();
         break;
       case kStampTime:
-        out += time;
+        out += texts.time();
         break;
       case kStampOSTime:
         AppendLast(out, tick, 10, '0', 9, 9);
@@ -162,7 +166,6 @@ std::string aTLog::BuildStamp(uint32_t kinds, int level) {
       }
     }
   }
-  return out;
 }
 
 std::string aTLog::WriteBanner(std::string_view text, char pad) {
