@@ -257,6 +257,12 @@ bool FreeGlobalLog() {
   return true;
 }
 
+std::string& LogLineBuffer() {
+  thread_local std::string buffer;
+  buffer.clear();
+  return buffer;
+}
+
 std::string_view Log(std::string_view text, int level) {
   aTLog* log = GlobalLog();
   return log ? log->Log(text, level) : std::string_view();

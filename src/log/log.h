@@ -171,6 +171,10 @@ aTLog* SetGlobalLog(aTLog* log);
 // reference; false when there is none.
 bool FreeGlobalLog();
 
+// The calling thread's buffer for building the text of a log line, empty: it keeps its
+// capacity, so the lines of a command cost no allocation. One text at a time: build, log.
+std::string& LogLineBuffer();
+
 // Level operations on the process-wide log.
 inline bool LogWants(int level) {
   aTLog* log = GlobalLog();

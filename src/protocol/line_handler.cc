@@ -12,6 +12,14 @@
 namespace grevik {
 namespace {
 
+// prefix and text with its control characters escaped, for a trace line.
+std::string_view Escaped(std::string_view prefix, std::string_view text) {
+  std::string& out = LogLineBuffer();
+  out += prefix;
+  AppendEscapedControlChars(&out, text);
+  return out;
+}
+
 // Opens, logs and checks the line; *opened is empty when nothing opened.
 bool OpenAndCheck(const AccessCheck& check, Connection& connection, std::string_view line,
                   std::string* opened) {
@@ -22,7 +30,7 @@ bool OpenAndCheck(const AccessCheck& check, Connection& connection, std::string_
     opened->clear();
   }
   Traffic().Write(connection, " IN=", *opened);
-  if (LogWants(kLogTrace)) LogTrace("RAW SEQ=" + EscapeControlChars(*opened));
+  if (LogWants(kLogTrace)) LogTrace(Escaped("RAW SEQ=", *opened));
   return check(connection);
 }
 
@@ -49,7 +57,7 @@ void HandleLine(const CommandTable& table, const AccessCheck& check, Connection&
 
   // Plain path: an enciphered line names no command and only leaves its log line.
   if (!RunMatched(table, connection, line) && LogWants(kLogTrace)) {
-    LogTrace("IdTCPServerNoCommandHandler AData=" + EscapeControlChars(line));
+    LogTrace(Escaped("IdTCPServerNoCommandHandler AData=", line));
   }
 }
 

@@ -66,6 +66,17 @@ void ReadSections(const std::string& file, const std::vector<ListReading*>& list
   for (ListReading* list : lists) list->index->Finish();
 }
 
+// The trace lines that run before every command: a prefix and the peer, plainly appended.
+std::string& PeerTraceText(std::string_view prefix, const Connection& connection) {
+  std::string& text = LogLineBuffer();
+  text += prefix;
+  text += "Host=";
+  text += connection.PeerIP();
+  text += ", Port=";
+  text += std::to_string(connection.PeerPort());
+  return text;
+}
+
 std::mutex& InForceLock() {
   static auto* lock = new std::mutex;
   return *lock;
@@ -129,8 +140,7 @@ bool IsClientBlackListed(const TClientItem& client, const AccessLists& lists) {
 
 bool CheckBlackList(TClients& clients, Connection& connection, const AccessLists& lists) {
   if (LogWants(kLogTrace)) {
-    LogTrace(SafeFormat(">>>>> START : CheckBlackList AThread: Host=%s, Port=%d",
-                        connection.PeerIP(), connection.PeerPort()));
+    LogTrace(PeerTraceText(">>>>> START : CheckBlackList AThread: ", connection));
   }
   const TClientItem* client = clients.ClientOfConnection(&connection);
   if (!client || !IsClientBlackListed(*client, lists)) return true;
@@ -142,15 +152,18 @@ bool CheckBlackList(TClients& clients, Connection& connection, const AccessLists
 bool CheckThread(TClients& clients, Connection& connection, bool need_lock,
                  const AccessLists& lists) {
   // Runs before every command: the trace lines are built only when the log wants them.
-  auto trace = [&](const char* pattern) {
+  auto trace = [&](std::string_view prefix) {
     if (!LogWants(kLogTrace)) return;
-    LogTrace(SafeFormat(pattern, connection.PeerIP(), connection.PeerPort(), BoolText(need_lock)));
+    std::string& text = PeerTraceText(prefix, connection);
+    text += ", NeedLock=";
+    text += BoolText(need_lock);
+    LogTrace(text);
   };
-  trace(">>>>> START : CheckThread AThread: Host=%s, Port=%d, NeedLock=%s");
+  trace(">>>>> START : CheckThread AThread: ");
   // Declared before the lock so that the STOP line follows its release, also on an error.
   struct StopLine {
     decltype(trace)& write;
-    ~StopLine() { write(">>>>> STOP : CheckThread AThread: Host=%s, Port=%d, NeedLock=%s"); }
+    ~StopLine() { write(">>>>> STOP : CheckThread AThread: "); }
   } stop{trace};
   std::unique_lock lock(RegistryLock(), std::defer_lock);
   if (need_lock) lock.lock();
