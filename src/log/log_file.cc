@@ -214,18 +214,12 @@ void aTLogFile::SwitchFile(TDateTime now) {
 void aTLogFile::WriteRaw(std::string_view text) {
   if (!file_) return;
   constexpr size_t kMaxHeld = 64 * 1024;
-  // Past kMaxHeld the writer thread takes the lines over; past kMaxKept (a disk too slow for
-  // it) the caller writes them itself.
-  constexpr size_t kMaxKept = 16 * kMaxHeld;
-  const size_t limit = write_delay_.count() > 0 ? kMaxKept : kMaxHeld;
   if (batch_writes_ && !direct_write_ && (InBatch() || write_delay_.count() > 0) &&
-      file_.use_count() == 1 && held_.size() + text.size() <= limit) {
-    if (held_.size() < kMaxHeld && held_.size() + text.size() >= kMaxHeld) WakeWriter();
+      file_.use_count() == 1 && held_.size() + text.size() <= kMaxHeld) {
     held_ += text;
     return;
   }
   if (held_.empty()) {
-    std::lock_guard writing(write_mutex_);
     WriteCounted(*file_, text);
     return;
   }
@@ -234,32 +228,14 @@ void aTLogFile::WriteRaw(std::string_view text) {
 }
 
 void aTLogFile::WriteHeld() {
-  std::unique_lock hold(lock_);
+  std::lock_guard hold(lock_);
   if (held_.empty()) return;
-  if (!file_) {
-    held_.clear();
-    return;
-  }
-  // Taken before the log's lock is let go, so later writes keep the file's order; lines that
-  // come meanwhile are kept in held_ without waiting for this write.
-  std::lock_guard writing(write_mutex_);
-  writing_.swap(held_);
-  SharedWriteFile& file = *file_;
-  hold.unlock();
-  WriteCounted(file, writing_);
-  writing_.clear();
+  if (file_) WriteCounted(*file_, held_);
+  held_.clear();
 }
 
 void aTLogFile::BatchEnded() {
   if (write_delay_.count() == 0) WriteHeld();
-}
-
-void aTLogFile::WakeWriter() {
-  {
-    std::lock_guard wake(writer_mutex_);
-    writer_due_ = true;
-  }
-  writer_wake_.notify_one();
 }
 
 void aTLogFile::SetWriteDelay(std::chrono::milliseconds period) {
@@ -270,14 +246,8 @@ void aTLogFile::SetWriteDelay(std::chrono::milliseconds period) {
   }
   writer_ = std::thread([this] {
     std::unique_lock lock(writer_mutex_);
-    for (;;) {
-      writer_wake_.wait_for(lock, write_delay_, [this] { return writer_stopping_ || writer_due_; });
-      if (writer_stopping_) return;
-      writer_due_ = false;
-      // Never the log's lock while holding ours: WakeWriter takes them the other way round.
-      lock.unlock();
+    while (!writer_wake_.wait_for(lock, write_delay_, [this] { return writer_stopping_; })) {
       WriteHeld();
-      lock.lock();
     }
   });
 }
@@ -285,7 +255,6 @@ void aTLogFile::SetWriteDelay(std::chrono::milliseconds period) {
 void aTLogFile::FlushText() {
   std::lock_guard hold(lock_);
   WriteHeld();
-  std::lock_guard writing(write_mutex_);
   if (file_) file_->Flush();
 }
 
@@ -293,7 +262,6 @@ bool aTLogFile::CloseOutput() {
   std::lock_guard hold(lock_);
   WriteHeld();
   if (!file_) return true;
-  std::lock_guard writing(write_mutex_);
   // A file shared with another log stays open for it.
   bool closed = file_.use_count() > 1 || file_->Close();
   file_.reset();

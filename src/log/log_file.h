@@ -72,8 +72,6 @@ class aTLogFile : public aTLog {
   // Ends this file with a link to the next one and opens that one; raises EORVO.
   void SwitchFile(TDateTime now);
   void WriteRaw(std::string_view text);
-  // Has the writer thread write the held lines now; called under the lock.
-  void WakeWriter();
 
   const std::string configured_name_;
   std::string current_file_name_;
@@ -84,11 +82,7 @@ class aTLogFile : public aTLog {
   bool try_another_name_ = true;
   LogPeriods periods_;
   bool batch_writes_ = false;
-  std::string held_;  // lines kept back by LogBatch, guarded by the lock
-  // Orders the writes to the file; taken inside the lock, and held by a write of held lines
-  // after the lock is let go.
-  std::mutex write_mutex_;
-  std::string writing_;               // the held lines being written, guarded by write_mutex_
+  std::string held_;                  // lines kept back by LogBatch, guarded by the lock
   TDateTime switch_time_ = 999999.0;  // never
 
   // The delayed writer: its period, and how it is told to end.
@@ -96,7 +90,6 @@ class aTLogFile : public aTLog {
   std::mutex writer_mutex_;
   std::condition_variable writer_wake_;
   bool writer_stopping_ = false;
-  bool writer_due_ = false;  // lines wait past the size limit
   std::thread writer_;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include "log_test_util.h"
@@ -329,6 +330,75 @@ TEST(LogFile, SharedFileOutlivesTheSecondLog) {
   EXPECT_LT(second_line, end);
   EXPECT_LT(end, first_line);
   EXPECT_NE(first_line, std::string::npos);
+}
+
+// A batch keeps the log's lines back until it ends, in the order they came from any thread.
+// Logs that do not allow batches write at once.
+TEST(LogFile, BatchedLinesWaitForTheBatchEndInOrder) {
+  TempFolder temp;
+  const std::string name = temp.Path() + "batched.log";
+  const std::string plain_name = temp.Path() + "plain.log";
+  aTLogFile log(name, true);
+  aTLogFile plain(plain_name, true);
+  log.SetStamp(false);
+  plain.SetStamp(false);
+  log.SetBatchWrites(true);
+  aTLog* previous = SetGlobalLog(&log);
+  auto lines = [](const std::string& text) {
+    return text.substr(text.find("> ") == std::string::npos ? text.size() : text.find("> "));
+  };
+  {
+    LogBatch batch;
+    log.LogError("one");
+    plain.LogError("at once");
+    EXPECT_EQ(lines(ReadFile(plain_name)), "> at once\r\n");
+    {
+      LogBatch inner;
+      log.LogError("two");
+    }
+    EXPECT_EQ(lines(ReadFile(name)), "");
+    // Another thread's line waits for the batch too, in its place.
+    std::thread([&log] { log.LogError("three"); }).join();
+    EXPECT_EQ(lines(ReadFile(name)), "");
+    log.LogError("four");
+  }
+  EXPECT_EQ(lines(ReadFile(name)), "> one\r\n> two\r\n> three\r\n> four\r\n");
+  SetGlobalLog(previous);
+}
+
+// With a write delay, lines wait for the log's writer also after their batch (an hour here,
+// so the test never races it); a flush or the log's end writes every one of them in order,
+// and DirectWrite still writes each line at once.
+TEST(LogFile, DelayedLinesWaitForTheWriterAndNoneIsLost) {
+  TempFolder temp;
+  const std::string name = temp.Path() + "delayed.log";
+  auto lines = [](const std::string& text) {
+    return text.substr(text.find("> ") == std::string::npos ? text.size() : text.find("> "));
+  };
+  {
+    aTLogFile log(name, true);
+    log.SetStamp(false);
+    log.SetBatchWrites(true);
+    log.SetWriteDelay(std::chrono::hours(1));
+    aTLog* previous = SetGlobalLog(&log);
+    {
+      LogBatch batch;
+      log.LogError("one");
+    }
+    log.LogError("two");
+    EXPECT_EQ(lines(ReadFile(name)), "");
+    log.Flush();
+    EXPECT_EQ(lines(ReadFile(name)), "> one\r\n> two\r\n");
+    log.LogError("three");
+    log.SetDirectWrite(true);
+    log.LogError("four");
+    EXPECT_EQ(lines(ReadFile(name)), "> one\r\n> two\r\n> three\r\n> four\r\n");
+    log.SetDirectWrite(false);
+    log.LogError("five");
+    SetGlobalLog(previous);
+  }
+  const std::string text = ReadFile(name);
+  EXPECT_NE(text.find("> four\r\n> five\r\n="), std::string::npos) << text;
 }
 
 }  // namespace
