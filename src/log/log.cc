@@ -26,6 +26,22 @@ constexpr StampKindName kStampKindNames[] = {
     {kStampThreadID, "ThreadID"}, {kStampMemUsage, "MemUsage"}, {kStampMemDelta, "MemDelta"},
 };
 
+// The last stamp built on a thread, for stamps whose fields follow from the level and the clock
+// readings alone: lines come many to a millisecond, and then their stamps are the same text.
+struct StampMemo {
+  uint32_t kinds = 0;
+  int level = 0;
+  int64_t second = -1;
+  uint64_t tick = 0;
+  std::string text;
+
+  bool Fits(uint32_t k, int l, int64_t s, uint64_t t) const {
+    return k == kinds && l == level && s == second && t == tick;
+  }
+};
+constexpr uint32_t kMemoKinds =
+    kStampLevel | kStampDate | kStampTime | kStampOSTime | kStampThreadID;
+
 // Appends value in base 10 or 16 (upper case), padded on the left with pad to width, keeping
 // only its last `keep` characters: the stamp fields' printf formats without printf's cost.
 template <typename T>
@@ -117,6 +133,28 @@ std::string aTLog::BuildStamp(uint32_t kinds, int level) {
 void aTLog::AppendStamp(std::string& out, uint32_t kinds, int level, TDateTime now) {
   uint64_t tick = 0;
   if (kinds & (kStampOSTime | kStampAppTime | kStampElapsedTime)) tick = TickCount();
+  thread_local StampMemo memo;
+  const bool memo_fits = (kinds & ~kMemoKinds) == 0;
+  // Only what the stamp shows tells two stamps apart.
+  const int64_t second = kinds & (kStampDate | kStampTime) ? StampSecond(now) : 0;
+  if (!(kinds & kStampLevel)) level = 0;
+  if (memo_fits && memo.Fits(kinds, level, second, tick)) {
+    out += memo.text;
+    return;
+  }
+  const size_t first = out.size();
+  AppendFields(out, kinds, level, now, tick);
+  if (memo_fits) {
+    memo.kinds = kinds;
+    memo.level = level;
+    memo.second = second;
+    memo.tick = tick;
+    memo.text.assign(out, first);
+  }
+}
+
+void aTLog::AppendFields(std::string& out, uint32_t kinds, int level, TDateTime now,
+                         uint64_t tick) {
   uint64_t memory = 0;
   if (kinds & (kStampMemUsage | kStampMemDelta)) memory = VirtualMemoryUsed();
   // Most lines come within the same second as the one before on their thread.

@@ -120,6 +120,7 @@ class aTLog {
   // Stamp + "> " + text + tail, one write to the sink; never throws.
   std::string_view WriteStamped(std::string_view text, int level, std::string_view tail);
   void AppendStamp(std::string& out, uint32_t kinds, int level, TDateTime now);
+  void AppendFields(std::string& out, uint32_t kinds, int level, TDateTime now, uint64_t tick);
 
   std::atomic<int8_t> message_level_{3};
   std::atomic<uint8_t> debug_level_{0};
