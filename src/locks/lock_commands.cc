@@ -32,6 +32,17 @@ struct LockRequest {
   bool auto_delete;
 };
 
+// The keys as the PARAMETERS(IN) lines show them, plainly appended: every LOCK and UNLOCK
+// writes one.
+void AppendKeys(std::string& text, const RecordKeys& keys) {
+  text += "REF1=";
+  text += std::to_string(keys.ref1);
+  text += "; REF2=";
+  text += std::to_string(keys.ref2);
+  text += "; SCHEMA=";
+  text += std::to_string(keys.schema);
+}
+
 RecordKeys ReadRecordKeys(std::string_view request) {
   return {GetInt(request, "GroupScheduleID", GetInt(request, "REF1", 0)),
           GetInt(request, "RoomScheduleID", GetInt(request, "REF2", 0)),
@@ -83,9 +94,14 @@ LockCommands::LockCommands(TClients& clients, TLocks& locks, std::function<int64
 void LockCommands::Lock(const Request& request) {
   const LockRequest r = ReadLockRequest(request.text);
   if (LogWants(kLogTrace)) {
-    LogTrace(SafeFormat("PARAMETERS(IN): REF1=%d; REF2=%d; SCHEMA=%d; ITEMID=%d; CanUpdate=%s",
-                        r.keys.ref1, r.keys.ref2, r.keys.schema, r.item_id,
-                        BoolText(r.can_update)));
+    std::string text;
+    text += "PARAMETERS(IN): ";
+    AppendKeys(text, r.keys);
+    text += "; ITEMID=";
+    text += std::to_string(r.item_id);
+    text += "; CanUpdate=";
+    text += BoolText(r.can_update);
+    LogTrace(text);
   }
   TClientItem* client = clients_.ClientOfConnection(&request.connection);
   TLockItem* lock = r.can_update ? locks_.FindByID(r.item_id) : nullptr;
@@ -112,7 +128,12 @@ void LockCommands::Lock(const Request& request) {
   if (lock) {
     SendIntReply(request, static_cast<int64_t>(sign) * lock->ID);
     if (sign < 0) SendStrReply(request, RecordLockText(*lock));
-    if (LogWants(kLogTrace)) LogTrace("PARAMETERS(OUT): REQUEST.ID=" + std::to_string(lock->ID));
+    if (LogWants(kLogTrace)) {
+      std::string text;
+      text += "PARAMETERS(OUT): REQUEST.ID=";
+      text += std::to_string(lock->ID);
+      LogTrace(text);
+    }
   } else if (client) {
     // CanUpdate found the schema at its maxcount.
     SendIntReply(request, -1);
@@ -125,8 +146,12 @@ void LockCommands::Unlock(const Request& request) {
   const int32_t item_id = GetInt(request.text, "ItemID", 0);
   const RecordKeys keys = ReadRecordKeys(request.text);
   if (LogWants(kLogTrace)) {
-    LogTrace(SafeFormat("PARAMETERS(IN): REQUEST.ID=%d; REF1=%d; REF2=%d; SCHEMA=%d", item_id,
-                        keys.ref1, keys.ref2, keys.schema));
+    std::string text;
+    text += "PARAMETERS(IN): REQUEST.ID=";
+    text += std::to_string(item_id);
+    text += "; ";
+    AppendKeys(text, keys);
+    LogTrace(text);
   }
   if (!locks_.Remove(item_id)) locks_.RemoveByKeys(keys.ref1, keys.ref2, keys.schema, keys.session);
 }

@@ -1,7 +1,8 @@
 #include "log/log.h"
 
-#include <cctype>
+#include <algorithm>
 #include <charconv>
+#include <type_traits>
 
 #include "platform/clock.h"
 #include "platform/process_info.h"
@@ -27,6 +28,33 @@ constexpr StampKindName kStampKindNames[] = {
     {kStampThreadID, "ThreadID"}, {kStampMemUsage, "MemUsage"}, {kStampMemDelta, "MemDelta"},
 };
 
+// The last stamp built on a thread, for stamps whose fields follow from the level and the clock
+// readings alone: lines come many to a millisecond, and then their stamps are the same text.
+// Trivially destructible, as thread_local objects must be: mingw-w64 runs their destructors
+// after their memory is freed.
+struct StampMemo {
+  uint32_t kinds = 0;
+  int level = 0;
+  int64_t second = -1;  // none kept
+  uint64_t tick = 0;
+  char text[64] = {};
+  size_t size = 0;
+
+  bool Fits(uint32_t k, int l, int64_t s, uint64_t t) const {
+    return k == kinds && l == level && s == second && t == tick;
+  }
+  std::string_view Text() const { return {text, size}; }
+  void Keep(uint32_t k, int l, int64_t s, uint64_t t, std::string_view stamp) {
+    kinds = k;
+    level = l;
+    second = stamp.size() <= sizeof text ? s : -1;
+    tick = t;
+    size = stamp.copy(text, sizeof text);
+  }
+};
+constexpr uint32_t kMemoKinds =
+    kStampLevel | kStampDate | kStampTime | kStampOSTime | kStampThreadID;
+
 // Appends value in base 10 or 16 (upper case), padded on the left with pad to width, keeping
 // only its last `keep` characters: the stamp fields' printf formats without printf's cost.
 template <typename T>
@@ -34,7 +62,9 @@ void AppendLast(std::string& out, T value, int base, char pad, size_t width, siz
   char digits[32];
   char* end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
   if (base == 16) {
-    for (char* c = digits; c < end; ++c) *c = static_cast<char>(std::toupper(*c));
+    for (char* c = digits; c < end; ++c) {
+      if (*c >= 'a') *c = static_cast<char>(*c - 'a' + 'A');
+    }
   }
   const size_t size = static_cast<size_t>(end - digits);
   const size_t pads = width > size ? width - size : 0;
@@ -85,13 +115,25 @@ std::string_view aTLog::WriteStamped(std::string_view text, int level, std::stri
   } catch (...) {
   }
   try {
-    std::string line = stamp_ ? BuildStamp(stamp_kind_, level) : std::string();
-    line.reserve(line.size() + 2 + text.size() + tail.size());
-    line += "> ";
-    line += text;
-    line += tail;
+    const TDateTime now = clock_();
+    std::string built;
+    const std::string_view stamp = stamp_ ? Stamp(stamp_kind_, level, now, &built) : "";
+    const size_t size = stamp.size() + 2 + text.size() + tail.size();
+    // Nearly every line is put together here, which spares it an allocation.
+    char small[1024];
+    std::string large;
+    char* line = small;
+    if (size > sizeof small) {
+      large.resize(size);
+      line = large.data();
+    }
+    char* at = std::copy(stamp.begin(), stamp.end(), line);
+    *at++ = '>';
+    *at++ = ' ';
+    at = std::copy(text.begin(), text.end(), at);
+    std::copy(tail.begin(), tail.end(), at);
     std::lock_guard hold(lock_);
-    WriteText(line);
+    WriteTextAt(std::string_view(line, size), now);
     Bump(LogLines().written);
     if (auto_flush_) Flush();
   } catch (...) {
@@ -104,33 +146,46 @@ std::string_view aTLog::WriteStamped(std::string_view text, int level, std::stri
 }
 
 std::string aTLog::BuildStamp(uint32_t kinds, int level) {
-  std::string out;
-  out.reserve(64);
+  std::string built;
+  return std::string(Stamp(kinds, level, kinds & (kStampDate | kStampTime) ? clock_() : 0, &built));
+}
+
+std::string_view aTLog::Stamp(uint32_t kinds, int level, TDateTime now, std::string* built) {
   uint64_t tick = 0;
   if (kinds & (kStampOSTime | kStampAppTime | kStampElapsedTime)) tick = TickCount();
+  static_assert(std::is_trivially_destructible_v<StampMemo>);
+  thread_local StampMemo memo;
+  const bool memo_fits = (kinds & ~kMemoKinds) == 0;
+  // Only what the stamp shows tells two stamps apart.
+  const int64_t second = kinds & (kStampDate | kStampTime) ? StampSecond(now) : 0;
+  if (!(kinds & kStampLevel)) level = 0;
+  if (memo_fits && memo.Fits(kinds, level, second, tick)) return memo.Text();
+  AppendFields(*built, kinds, level, now, tick);
+  if (memo_fits) memo.Keep(kinds, level, second, tick, *built);
+  return *built;
+}
+
+void aTLog::AppendFields(std::string& out, uint32_t kinds, int level, TDateTime now,
+                         uint64_t tick) {
   uint64_t memory = 0;
   if (kinds & (kStampMemUsage | kStampMemDelta)) memory = VirtualMemoryUsed();
-  std::string date;
-  std::string time;
-  if (kinds & (kStampDate | kStampTime)) {
-    const TDateTime now = Now();
-    std::lock_guard hold(stamp_clock_mutex_);
-    stamp_texts_.Update(now);
-    date = stamp_texts_.date();
-    time = stamp_texts_.time();
-  }
+  // Most lines come within the same second as the one before on their thread.
+  static_assert(std::is_trivially_destructible_v<StampTexts>);
+  thread_local StampTexts texts;
+  if (kinds & (kStampDate | kStampTime)) texts.Update(now);
+  const size_t first = out.size();
   for (const StampKindName& kind : kStampKindNames) {
     if (!(kinds & kind.bit)) continue;
-    if (!out.empty()) out += ' ';
+    if (out.size() > first) out += ' ';
     switch (kind.bit) {
       case kStampLevel:
         AppendLevelField(out, level);
         break;
       case kStampDate:
-        out += date;
+        out += texts.date();
         break;
       case kStampTime:
-        out += time;
+        out += texts.time();
         break;
       case kStampOSTime:
         AppendLast(out, tick, 10, '0', 9, 9);
@@ -162,7 +217,6 @@ std::string aTLog::BuildStamp(uint32_t kinds, int level) {
       }
     }
   }
-  return out;
 }
 
 std::string aTLog::WriteBanner(std::string_view text, char pad) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ class aTLog {
   // A 79-character banner line; returns it as written.
   std::string WriteBanner(std::string_view text, char pad);
   std::string BuildStamp(uint32_t kinds, int level);
+  // The local time that the stamps show and file logs switch by; Now unless tests set
+  // another before any line is written.
+  void SetClock(std::function<TDateTime()> clock) { clock_ = std::move(clock); }
 
   void SetMessageLevel(int8_t level);
   void SetDebugLevel(uint8_t level);
@@ -101,6 +105,10 @@ class aTLog {
   virtual void AfterWrite(std::string_view text, int level);
   // Sends a finished text (lines with their line ends) to the sink; called under the lock.
   virtual void WriteText(std::string_view text);
+  // A stamped line and the clock's reading its stamp was built from, for sinks that need the
+  // time too: one reading serves both.
+  virtual void WriteTextAt(std::string_view text, TDateTime) { WriteText(text); }
+  TDateTime ClockNow() const { return clock_(); }
   virtual void FlushText();
   virtual bool CloseOutput();
   // The outermost batch has ended: its lines are written, unless the log writes them later.
@@ -111,6 +119,10 @@ class aTLog {
  private:
   // Stamp + "> " + text + tail, one write to the sink; never throws.
   std::string_view WriteStamped(std::string_view text, int level, std::string_view tail);
+  // The stamp of a line at now: the thread's last one when it shows the same, else built into
+  // *built.
+  std::string_view Stamp(uint32_t kinds, int level, TDateTime now, std::string* built);
+  void AppendFields(std::string& out, uint32_t kinds, int level, TDateTime now, uint64_t tick);
 
   std::atomic<int8_t> message_level_{3};
   std::atomic<uint8_t> debug_level_{0};
@@ -121,10 +133,7 @@ class aTLog {
   std::atomic<uint64_t> elapsed_baseline_{0};
   std::atomic<int64_t> memory_baseline_{0};
   std::atomic<int> batch_depth_{0};
-  // The date and time fields of the last stamp: most lines come within the same second as the
-  // one before.
-  std::mutex stamp_clock_mutex_;
-  StampTexts stamp_texts_;
+  std::function<TDateTime()> clock_ = Now;
 };
 
 // Writes to standard output.

@@ -134,7 +134,7 @@ bool aTLogFile::OpenOutput(std::string& file_name, bool rebuild_name, bool conti
   // Never while opening: the header written below must not start a switch.
   switch_time_ = kNever;
   if (rebuild_name) {
-    file_name = BuildLogFileName(file_name, periods_, clock_());
+    file_name = BuildLogFileName(file_name, periods_, ClockNow());
   }
   const std::string first = file_name;
   auto file = std::make_shared<SharedWriteFile>();
@@ -155,7 +155,7 @@ bool aTLogFile::OpenOutput(std::string& file_name, bool rebuild_name, bool conti
   file_ = std::move(file);
   current_file_name_ = file_name;
   WriteSessionHeader(continuation);
-  switch_time_ = NextSwitchTime(clock_());
+  switch_time_ = NextSwitchTime(ClockNow());
   return true;
 }
 
@@ -187,16 +187,16 @@ TDateTime aTLogFile::NextSwitchTime(TDateTime now) const {
 }
 
 void aTLogFile::WriteText(std::string_view text) {
-  // A line stamped at the boundary itself belongs to the new period.
-  if (switch_time_ < kNever) {
-    TDateTime now = clock_();
-    if (now >= switch_time_) {
-      try {
-        SwitchFile(now);
-      } catch (...) {
-        Bump(LogLines().lost);
-        return;  // the log stays closed and drops this and every later line
-      }
+  WriteTextAt(text, switch_time_ < kNever ? ClockNow() : 0);
+}
+
+void aTLogFile::WriteTextAt(std::string_view text, TDateTime now) {
+  if (switch_time_ < kNever && now >= switch_time_) {
+    try {
+      SwitchFile(now);
+    } catch (...) {
+      Bump(LogLines().lost);
+      return;  // the log stays closed and drops this and every later line
     }
   }
   WriteRaw(text);
@@ -291,11 +291,6 @@ void aTLogFile::ShareFileOf(aTLogFile& other) {
   }
   std::lock_guard hold(lock_);
   file_ = std::move(file);
-}
-
-void aTLogFile::SetClock(std::function<TDateTime()> clock) {
-  std::lock_guard hold(lock_);
-  clock_ = std::move(clock);
 }
 
 }  // namespace grevik

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,11 +58,10 @@ class aTLogFile : public aTLog {
   // A second log object writing through this log's open file (OpenLog's same-name case).
   void ShareFileOf(aTLogFile& other);
 
-  // The local time that names files and decides the switch; Now unless tests set another.
-  void SetClock(std::function<TDateTime()> clock);
-
  protected:
   void WriteText(std::string_view text) override;
+  // A line stamped at the boundary itself belongs to the new period.
+  void WriteTextAt(std::string_view text, TDateTime now) override;
   void FlushText() override;
   bool CloseOutput() override;
   void BatchEnded() override;
@@ -84,8 +82,7 @@ class aTLogFile : public aTLog {
   bool try_another_name_ = true;
   LogPeriods periods_;
   bool batch_writes_ = false;
-  std::string held_;  // lines kept back by LogBatch, guarded by the lock
-  std::function<TDateTime()> clock_ = Now;
+  std::string held_;                  // lines kept back by LogBatch, guarded by the lock
   TDateTime switch_time_ = 999999.0;  // never
 
   // The delayed writer: its period, and how it is told to end.

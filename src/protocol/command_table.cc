@@ -24,7 +24,9 @@ bool StartsWithWord(std::string_view line, std::string_view word) {
 
 void CommandTable::Add(std::string word, CommandHandler handler, std::string stop_text) {
   if (stop_text.empty()) stop_text = "STOP : command " + word;
-  commands_.push_back({std::move(word), std::move(handler), std::move(stop_text)});
+  std::string start_text = ">>>>> START : command " + word;
+  commands_.push_back(
+      {std::move(word), std::move(handler), std::move(stop_text), std::move(start_text)});
 }
 
 const CommandTable::Command* CommandTable::Match(std::string_view line,
@@ -42,7 +44,7 @@ const CommandTable::Command* CommandTable::Match(std::string_view line,
 void CommandTable::Run(const Command& command, const Request& request) {
   request.batch.state().registry_lock.AssertHeld();
   CommandMeter meter(request.batch.state().counters.commands, command.word);
-  if (LogWants(kLogTrace)) LogTrace(">>>>> START : command " + command.word);
+  LogTrace(command.start_text);
   try {
     command.handler(request);
   } catch (...) {

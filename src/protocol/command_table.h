@@ -18,7 +18,8 @@ class CommandTable {
   struct Command {
     std::string word;
     CommandHandler handler;
-    std::string stop_text;  // the STOP trace line
+    std::string stop_text;   // the STOP trace line
+    std::string start_text;  // the START trace line, built once
   };
 
   // Appends a command; stop_text defaults to "STOP : command " + word.

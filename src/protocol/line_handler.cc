@@ -10,6 +10,15 @@
 namespace grevik {
 namespace {
 
+// prefix and text with its control characters escaped, for a trace line.
+std::string Escaped(std::string_view prefix, std::string_view text) {
+  std::string out;
+  out.reserve(prefix.size() + text.size() + 16);
+  out += prefix;
+  AppendEscapedControlChars(&out, text);
+  return out;
+}
+
 // Opens, logs and checks the line; *opened is empty when nothing opened.
 bool OpenAndCheck(const AccessCheck& check, CommandBatch& batch, std::string_view line,
                   std::string* opened) {
@@ -21,7 +30,7 @@ bool OpenAndCheck(const AccessCheck& check, CommandBatch& batch, std::string_vie
     opened->clear();
   }
   batch.state().traffic.Write(connection, " IN=", *opened);
-  if (LogWants(kLogTrace)) LogTrace("RAW SEQ=" + EscapeControlChars(*opened));
+  if (LogWants(kLogTrace)) LogTrace(Escaped("RAW SEQ=", *opened));
   return check(connection);
 }
 
@@ -48,7 +57,7 @@ void HandleLine(const CommandTable& table, const AccessCheck& check, CommandBatc
 
   // Plain path: an enciphered line names no command and only leaves its log line.
   if (!RunMatched(table, batch, line) && LogWants(kLogTrace)) {
-    LogTrace("IdTCPServerNoCommandHandler AData=" + EscapeControlChars(line));
+    LogTrace(Escaped("IdTCPServerNoCommandHandler AData=", line));
   }
 }
 

@@ -178,8 +178,11 @@ void StampTexts::Update(TDateTime now) {
   const int64_t second = StampSecond(now);
   if (second == second_) return;
   second_ = second;
-  date_ = FormatShortDate(now);
-  time_ = FormatLongTime(now);
+  const std::string date = FormatShortDate(now);
+  const std::string time = FormatLongTime(now);
+  // 24 characters hold the texts of any day a clock can read.
+  date_size_ = date.copy(date_, sizeof date_);
+  time_size_ = time.copy(time_, sizeof time_);
 }
 
 std::string FormatShortDate(TDateTime value) {

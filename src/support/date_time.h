@@ -29,18 +29,21 @@ std::string FormatShortDate(TDateTime value);  // dd.mm.yyyy
 std::string FormatLongTime(TDateTime value);   // h:nn:ss
 
 // The short date and long time of a clock read line after line, formatted again only when the
-// second they show changes. Not thread-safe.
+// second they show changes. Not thread-safe. Trivially destructible, so that a thread may keep
+// one (thread_local objects with destructors are torn down after their memory under mingw-w64).
 class StampTexts {
  public:
   // Brings the texts to the second of now.
   void Update(TDateTime now);
-  const std::string& date() const { return date_; }
-  const std::string& time() const { return time_; }
+  std::string_view date() const { return {date_, date_size_}; }
+  std::string_view time() const { return {time_, time_size_}; }
 
  private:
   int64_t second_ = -1;
-  std::string date_;
-  std::string time_;
+  char date_[24] = {};
+  char time_[24] = {};
+  size_t date_size_ = 0;
+  size_t time_size_ = 0;
 };
 // yyyymmdd (further characters ignored), each part trimmed and read as a decimal number;
 // false for an unreadable part or an impossible date.

@@ -256,6 +256,23 @@ TEST(LogFile, SwitchesAtThePeriodBoundary) {
   }
 }
 
+TEST(LogFile, AStampedLineLandsInThePeriodItsStampShows) {
+  TempFolder temp;
+  // Each reading is a millisecond after the one before: the hour passes while a line is written.
+  ClockedLog log(temp.Path() + "x.log");
+  log->SetClock([&log] { return log.now += 1.0 / 86400000; });
+  log->SetPeriods({.by_hours = true});
+  log.now = At(2021, 5, 12, 9, 59, 59, 990);
+  std::string file_name = log->ConfiguredName();
+  ASSERT_TRUE(log->OpenOutput(file_name, true, false));
+  log.now = At(2021, 5, 12, 9, 59, 59, 998);
+  log->LogError("last of nine");
+  log->LogError("first of ten");
+  EXPECT_TRUE(EndsWith(ReadFile(temp.Path() + "x'2021-05-12=09.log"),
+                       "E2 12.05.2021 9:59:59> last of nine\r\n...next file is: " + temp.Path() +
+                           "x'2021-05-12=10.log\r\n"));
+}
+
 TEST(LogFile, WithoutPeriodsNeverSwitches) {
   TempFolder temp;
   ClockedLog log(temp.Path() + "x.log");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log_test_util.h"
+#include "platform/clock.h"
 #include "platform/process_info.h"
 #include "testing/capture_log.h"
 
@@ -132,6 +133,77 @@ TEST(LogStamp, EveryKindInTableOrderWithItsWidth) {
   // The second elapsed and memory fields measure from the first.
   std::string second = log.BuildStamp(kStampElapsedTime | kStampMemDelta, 5);
   EXPECT_TRUE(Matches(second, R"([ \d]{5}\d [ \d-]{7}\d)")) << second;
+}
+
+TDateTime At(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
+  TDateTime value = 0;
+  EXPECT_TRUE(EncodeDateTime(year, month, day, hour, minute, second, ms, &value));
+  return value;
+}
+
+// A thread's stamps repeat the one before while the level, the kinds and what the clock shows
+// stay the same; each case follows the one above it.
+TEST(LogStamp, RepeatedStampsFollowTheClockTheLevelAndTheKinds) {
+  CaptureLog log{CaptureLog::Install::kNo};
+  TDateTime now = 0;
+  log.SetClock([&now] { return now; });
+  constexpr uint32_t kLevelDateTime = kStampLevel | kStampDate | kStampTime;
+  constexpr uint32_t kDateTime = kStampDate | kStampTime;
+  const struct {
+    uint32_t kinds;
+    int level;
+    TDateTime at;
+    std::string stamp;
+  } cases[] = {
+      {kLevelDateTime, 2, At(2021, 5, 12, 9, 59, 59, 998), "E2 12.05.2021 9:59:59"},
+      {kLevelDateTime, 2, At(2021, 5, 12, 9, 59, 59, 999), "E2 12.05.2021 9:59:59"},
+      {kLevelDateTime, 3, At(2021, 5, 12, 9, 59, 59, 999), "w3 12.05.2021 9:59:59"},
+      {kDateTime, 3, At(2021, 5, 12, 9, 59, 59, 999), "12.05.2021 9:59:59"},
+      {kDateTime, 7, At(2021, 5, 12, 10, 0, 0), "12.05.2021 10:00:00"},
+      {kDateTime, 7, At(2021, 5, 12, 10, 0, 59, 999), "12.05.2021 10:00:59"},
+      {kDateTime, 7, At(2021, 5, 12, 10, 1, 0), "12.05.2021 10:01:00"},
+      {kDateTime, 7, At(2021, 5, 31, 23, 59, 59, 999), "31.05.2021 23:59:59"},
+      {kDateTime, 7, At(2021, 6, 1, 0, 0, 0), "01.06.2021 0:00:00"},
+      {kDateTime, 7, At(2020, 2, 28, 23, 59, 59), "28.02.2020 23:59:59"},
+      {kDateTime, 7, At(2020, 2, 29, 0, 0, 0), "29.02.2020 0:00:00"},
+      {kDateTime, 7, At(2021, 12, 31, 23, 59, 59, 999), "31.12.2021 23:59:59"},
+      {kDateTime, 7, At(2022, 1, 1, 0, 0, 0), "01.01.2022 0:00:00"},
+      {kStampTime, 7, At(2022, 1, 1, 0, 0, 0, 1), "0:00:00"},
+      {kStampLevel, 7, At(2022, 1, 1, 0, 0, 1), " 7"},
+      {kStampLevel, 50, At(2022, 1, 1, 0, 0, 2), "*0"},
+  };
+  for (const auto& c : cases) {
+    now = c.at;
+    log.SetStampKind(c.kinds);
+    log.Clear();
+    log.WriteLine("x", c.level);
+    EXPECT_EQ(log.Text(), c.stamp + "> x\r\n");
+    EXPECT_EQ(log.BuildStamp(c.kinds, c.level), c.stamp);
+  }
+}
+
+// Many stamps come in one millisecond; each shows the tick count of its own line.
+TEST(LogStamp, RepeatedStampsFollowTheTickCount) {
+  CaptureLog log{CaptureLog::Install::kNo};
+  const uint64_t start = TickCount();
+  for (int i = 0; i < 1000000 && TickCount() < start + 3; ++i) {
+    const uint64_t before = TickCount() % 1000000000;
+    const uint64_t shown = std::stoull(log.BuildStamp(kStampOSTime, 0));
+    const uint64_t after = TickCount() % 1000000000;
+    if (after < before) continue;  // the nine digits wrapped
+    ASSERT_GE(shown, before);
+    ASSERT_LE(shown, after);
+  }
+}
+
+// The stamp and the line are built in buffers of the thread's own.
+TEST(LogLine, WrittenLineAllocatesNothingOnceTheBuffersHaveGrown) {
+  aTLogNull log;
+  log.SetStampKind(kStampDate | kStampTime | kStampOSTime | kStampThreadID);
+  log.LogError("STOP : command LOCK");
+  const long before = g_allocations.load();
+  for (int i = 0; i < 100; ++i) log.LogError("STOP : command LOCK");
+  EXPECT_EQ(g_allocations.load() - before, 0);
 }
 
 TEST(LogStamp, NoStampGivesTheSeparatorAlone) {
