@@ -71,15 +71,22 @@ void RecordLockIndex::Run::Insert(const Entry& entry) {
     few_ = {};
     return;
   }
-  auto at = few_.empty() || few_.back() < entry ? few_.end()
-                                                : std::lower_bound(few_.begin(), few_.end(), entry);
-  few_.insert(at, entry);
+  if (few_.empty() || few_.back() < entry) {
+    few_.push_back(entry);
+    return;
+  }
+  few_.insert(std::lower_bound(few_.begin(), few_.end(), entry), entry);
 }
 
 void RecordLockIndex::Run::Erase(int32_t id) {
   if (many_) {
     auto at = many_->find({id, nullptr});
     if (at != many_->end()) many_->erase(at);
+    return;
+  }
+  // Most keys hold one lock.
+  if (!few_.empty() && few_.back().id == id) {
+    few_.pop_back();
     return;
   }
   auto at = std::lower_bound(few_.begin(), few_.end(), Entry{id, nullptr});
