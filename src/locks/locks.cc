@@ -51,12 +51,12 @@ int TLocks::RemoveByKeys(int32_t ref1, int32_t ref2, int32_t schema, std::string
 
 int TLocks::CountBySchema(int32_t ref1, int32_t ref2, int32_t schema) const {
   state().registry_lock.AssertHeld();
-  return static_cast<int>(index_.OfSchema(ref1, ref2, schema).size());
+  return index_.CountOfSchema(ref1, ref2, schema);
 }
 
 std::vector<const TLockItem*> TLocks::LocksOfSchema(int32_t schema) const {
   state().registry_lock.AssertHeld();
-  const RecordLockIndex::Run& run = index_.OfSchema(-1, -1, schema);
+  const RecordLockIndex::Run& run = index_.OfSchema(schema);
   std::vector<const TLockItem*> locks;
   locks.reserve(run.size());
   run.ForEach([&locks](const RecordLockIndex::Entry& entry) {

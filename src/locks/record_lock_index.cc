@@ -1,6 +1,7 @@
 #include "locks/record_lock_index.h"
 
 #include <algorithm>
+#include <boost/container/static_vector.hpp>
 #include <functional>
 
 namespace grevik {
@@ -36,19 +37,25 @@ RecordLockIndex::Key SchemaKey(int32_t ref1, int32_t ref2, int32_t schema, bool 
   return MakeKey(kSchema, by_session, session_hash, schema);
 }
 
-// The twelve keys of a stored lock.
-std::array<RecordLockIndex::Key, 12> KeysOf(const TLockItem& lock) {
+// From this request schema on, a search compares the Schema; below it only Ref1 and Ref2.
+constexpr int32_t kSchemaCompared = 3;
+
+// The keys a lock is found by. A lock below kSchemaCompared can match no search that compares
+// its Schema, so it is kept under its Schema only to be counted and listed.
+boost::container::static_vector<RecordLockIndex::Key, 12> KeysOf(const TLockItem& lock) {
   const uint32_t session = SessionHash(lock.SessionID);
-  std::array<RecordLockIndex::Key, 12> keys;
-  auto key = keys.begin();
+  const bool schema_compared = lock.Schema >= kSchemaCompared;
+  boost::container::static_vector<RecordLockIndex::Key, 12> keys;
   for (bool by_session : {false, true}) {
-    *key++ = MakeKey(kRefs, by_session, session, lock.Ref1, lock.Ref2);
-    *key++ = MakeKey(kRef1, by_session, session, lock.Ref1);
-    *key++ = MakeKey(kSchemaRefs, by_session, session, lock.Schema, lock.Ref1, lock.Ref2);
-    *key++ = MakeKey(kSchemaRef1, by_session, session, lock.Schema, lock.Ref1);
-    *key++ = MakeKey(kSchemaRef2, by_session, session, lock.Schema, lock.Ref2);
-    *key++ = MakeKey(kSchema, by_session, session, lock.Schema);
+    keys.push_back(MakeKey(kRefs, by_session, session, lock.Ref1, lock.Ref2));
+    keys.push_back(MakeKey(kRef1, by_session, session, lock.Ref1));
+    if (!schema_compared) continue;
+    keys.push_back(MakeKey(kSchemaRefs, by_session, session, lock.Schema, lock.Ref1, lock.Ref2));
+    keys.push_back(MakeKey(kSchemaRef1, by_session, session, lock.Schema, lock.Ref1));
+    keys.push_back(MakeKey(kSchemaRef2, by_session, session, lock.Schema, lock.Ref2));
+    keys.push_back(MakeKey(kSchema, by_session, session, lock.Schema));
   }
+  if (!schema_compared) keys.push_back(MakeKey(kSchema, false, session, lock.Schema));
   return keys;
 }
 
@@ -130,13 +137,26 @@ std::array<const RecordLockIndex::Run*, 2> RecordLockIndex::Matches(
             ref2 == 0 ? &NoRun() : RunOf(MakeKey(kRefs, by_session, hash, ref1, 0))};
   }
   if (schema == 1 || schema == 2) return {RunOf(MakeKey(kRef1, by_session, hash, ref1)), &NoRun()};
-  if (schema >= 3) return {RunOf(SchemaKey(ref1, ref2, schema, by_session, hash)), &NoRun()};
+  if (schema >= kSchemaCompared)
+    return {RunOf(SchemaKey(ref1, ref2, schema, by_session, hash)), &NoRun()};
   return {&NoRun(), &NoRun()};
 }
 
-const RecordLockIndex::Run& RecordLockIndex::OfSchema(int32_t ref1, int32_t ref2,
-                                                      int32_t schema) const {
-  return *RunOf(SchemaKey(ref1, ref2, schema, false, 0));
+const RecordLockIndex::Run& RecordLockIndex::OfSchema(int32_t schema) const {
+  return *RunOf(MakeKey(kSchema, false, 0, schema));
+}
+
+int RecordLockIndex::CountOfSchema(int32_t ref1, int32_t ref2, int32_t schema) const {
+  if (schema >= kSchemaCompared || (ref1 == -1 && ref2 == -1)) {
+    return static_cast<int>(RunOf(SchemaKey(ref1, ref2, schema, false, 0))->size());
+  }
+  // No command counts a lower schema by references, so its locks are read one by one.
+  int count = 0;
+  OfSchema(schema).ForEach([&](const Entry& entry) {
+    count += (ref1 == -1 || entry.lock->Ref1 == ref1) && (ref2 == -1 || entry.lock->Ref2 == ref2);
+    return true;
+  });
+  return count;
 }
 
 }  // namespace grevik

@@ -1,8 +1,8 @@
-// RecordLockIndex: the record locks under every key that LOCK, UNLOCK and LOCK_LIST search by,
-// each once with and once without the lock's session, in table order within a key. The
-// matches of a search are then whole runs, and its first match in table order is the first
-// entry of at most two runs, however many locks are held. Sessions are kept as hashes: an
-// entry whose session only shares the hash is skipped by the caller.
+// RecordLockIndex: the record locks under every key that LOCK, UNLOCK and LOCK_LIST can find
+// them by, each once with and once without the lock's session, in table order within a key.
+// The matches of a search are then whole runs, and its first match in table order is the first
+// entry of at most two runs, however many locks are held. Sessions are kept as hashes: an entry
+// whose session only shares the hash is skipped by the caller.
 #pragma once
 
 #include <array>
@@ -65,8 +65,10 @@ class RecordLockIndex {
   // Remove.
   std::array<const Run*, 2> Matches(int32_t ref1, int32_t ref2, int32_t schema, bool by_session,
                                     std::string_view session) const;
-  // The locks of that Schema whose Ref1 and Ref2 equal the arguments, each -1 meaning any.
-  const Run& OfSchema(int32_t ref1, int32_t ref2, int32_t schema) const;
+  // The locks of that Schema.
+  const Run& OfSchema(int32_t schema) const;
+  // How many locks of that Schema have the Ref1 and Ref2 of the arguments, each -1 meaning any.
+  int CountOfSchema(int32_t ref1, int32_t ref2, int32_t schema) const;
 
   // What a search compares: a shape of keys, its values, and the session or any session.
   struct Key {
