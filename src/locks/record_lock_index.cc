@@ -75,7 +75,8 @@ void RecordLockIndex::Run::Insert(const Entry& entry) {
   if (few_.size() == kFew) {
     many_ = std::make_unique<std::set<Entry>>(few_.begin(), few_.end());
     many_->insert(entry);
-    few_ = {};
+    few_.clear();
+    few_.shrink_to_fit();
     return;
   }
   if (few_.empty() || few_.back() < entry) {
