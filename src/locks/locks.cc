@@ -1,7 +1,6 @@
 #include "locks/locks.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "platform/clock.h"
 
@@ -17,17 +16,20 @@ bool Expires(const TLockItem& lock) {
 TLockItem* TLocks::FindByKeys(int32_t ref1, int32_t ref2, int32_t schema,
                               std::string_view session) const {
   TLockItem* found = nullptr;
-  for (const auto& [first, last] : index_.Matches(ref1, ref2, schema, true, session)) {
-    for (auto it = first; it != last; ++it) {
+  auto take = [&found](const RecordLockIndex::Entry& entry) {
+    if (!found || entry.id < found->ID) found = entry.lock;
+    return false;
+  };
+  for (const RecordLockIndex::Run* run : index_.Matches(ref1, ref2, schema, true, session)) {
+    run->ForEach([&](const RecordLockIndex::Entry& entry) {
       // Another session may share the hash.
-      if (it->lock->SessionID != session) continue;
-      if (!found || it->id < found->ID) found = it->lock;
-      break;
-    }
+      if (entry.lock->SessionID != session) return true;
+      return take(entry);
+    });
   }
   if (found || !session.empty()) return found;
-  for (const auto& [first, last] : index_.Matches(ref1, ref2, schema, false, session)) {
-    if (first != last && (!found || first->id < found->ID)) found = first->lock;
+  for (const RecordLockIndex::Run* run : index_.Matches(ref1, ref2, schema, false, session)) {
+    run->ForEach(take);
   }
   return found;
 }
@@ -35,10 +37,12 @@ TLockItem* TLocks::FindByKeys(int32_t ref1, int32_t ref2, int32_t schema,
 int TLocks::RemoveByKeys(int32_t ref1, int32_t ref2, int32_t schema, std::string_view session) {
   state().registry_lock.AssertHeld();
   std::vector<int32_t> ids;
-  for (const auto& [first, last] : index_.Matches(ref1, ref2, schema, !session.empty(), session)) {
-    for (auto it = first; it != last; ++it) {
-      if (session.empty() || it->lock->SessionID == session) ids.push_back(it->id);
-    }
+  for (const RecordLockIndex::Run* run :
+       index_.Matches(ref1, ref2, schema, !session.empty(), session)) {
+    run->ForEach([&](const RecordLockIndex::Entry& entry) {
+      if (session.empty() || entry.lock->SessionID == session) ids.push_back(entry.id);
+      return true;
+    });
   }
   int removed = 0;
   for (int32_t id : ids) removed += Remove(id) ? 1 : 0;
@@ -47,20 +51,20 @@ int TLocks::RemoveByKeys(int32_t ref1, int32_t ref2, int32_t schema, std::string
 
 int TLocks::CountBySchema(int32_t ref1, int32_t ref2, int32_t schema) const {
   state().registry_lock.AssertHeld();
-  // The cap test of LOCK asks for the whole schema, which is counted as it changes.
-  if (ref1 == -1 && ref2 == -1) return index_.CountOfSchema(schema);
-  const auto [first, last] = index_.OfSchema(ref1, ref2, schema);
-  return static_cast<int>(std::distance(first, last));
+  return index_.CountOfSchema(ref1, ref2, schema);
 }
 
 std::vector<const TLockItem*> TLocks::LocksOfSchema(int32_t schema) const {
   state().registry_lock.AssertHeld();
+  const RecordLockIndex::Run& run = index_.OfSchema(schema);
   std::vector<const TLockItem*> locks;
-  locks.reserve(static_cast<size_t>(index_.CountOfSchema(schema)));
-  const auto [first, last] = index_.OfSchema(-1, -1, schema);
-  for (auto it = std::make_reverse_iterator(last); it != std::make_reverse_iterator(first); ++it) {
-    locks.push_back(it->lock);
-  }
+  locks.reserve(run.size());
+  run.ForEach([&locks](const RecordLockIndex::Entry& entry) {
+    locks.push_back(entry.lock);
+    return true;
+  });
+  // Newest first.
+  std::reverse(locks.begin(), locks.end());
   return locks;
 }
 
