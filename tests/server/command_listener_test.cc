@@ -60,13 +60,6 @@ class CommandListenerTest : public ::testing::Test {
     for (auto& thread : pool_) thread.join();
   }
 
-  static int FreePort() {
-    boost::asio::io_context io;
-    return tcp::acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0})
-        .local_endpoint()
-        .port();
-  }
-
   tcp::socket ConnectTo(const tcp::endpoint& endpoint) {
     tcp::socket socket(client_io_);
     socket.connect(endpoint);
@@ -83,7 +76,7 @@ class CommandListenerTest : public ::testing::Test {
 };
 
 TEST_F(CommandListenerTest, BindsEveryHostAtThePortAndDeactivationEndsEveryConnection) {
-  const int port = FreePort();
+  const int port = testing::FreeLoopbackPort();
   listener_.SetBindings("127.0.0.1,127.0.0.2", port);
   listener_.Activate();
   std::vector<tcp::endpoint> bound = listener_.LocalEndpoints();
@@ -117,7 +110,7 @@ TEST_F(CommandListenerTest, WithoutHostBindsAllIPv4Addresses) {
 }
 
 TEST_F(CommandListenerTest, BusyPortFailsAndLeavesNoBindingOpen) {
-  const int port = FreePort();
+  const int port = testing::FreeLoopbackPort();
   boost::asio::io_context io;
   tcp::acceptor occupant(
       io, {boost::asio::ip::make_address("127.0.0.2"), static_cast<unsigned short>(port)});

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -30,12 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-
-int FreeLoopbackPort() {
-  boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
 
 bool PortAccepts(int port) {
   boost::asio::io_context io;
@@ -91,6 +86,22 @@ bool Overridden(std::string_view entry, const std::vector<std::string>& env) {
 }
 
 }  // namespace
+
+int FreeLoopbackPort() {
+  // Below the kernel's ephemeral range (32768 on): a port the kernel hands out would also go to
+  // the outgoing connections of the tests running beside, which could take it before the
+  // server binds it.
+  static std::minstd_rand random(std::random_device{}());
+  boost::asio::io_context io;
+  for (;;) {
+    const auto port = static_cast<unsigned short>(20000 + random() % 12000);
+    boost::asio::ip::tcp::acceptor acceptor(io);
+    boost::system::error_code error;
+    acceptor.open(boost::asio::ip::tcp::v4(), error);
+    if (!error) acceptor.bind({boost::asio::ip::make_address("127.0.0.1"), port}, error);
+    if (!error) return port;
+  }
+}
 
 ServerProcess::ServerProcess(const std::string& extra_ini, const std::string& http_ini) {
   std::string pattern = (fs::temp_directory_path() / "grevik-e2e-XXXXXX").string();

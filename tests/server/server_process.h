@@ -16,6 +16,9 @@
 
 namespace grevik::testing {
 
+// A loopback port free now, outside the range the kernel picks ports from.
+int FreeLoopbackPort();
+
 inline constexpr std::chrono::milliseconds kDeadline{20000};
 
 class ServerProcess {
