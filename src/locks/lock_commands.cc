@@ -94,8 +94,7 @@ LockCommands::LockCommands(TClients& clients, TLocks& locks, std::function<int64
 void LockCommands::Lock(const Request& request) {
   const LockRequest r = ReadLockRequest(request.text);
   if (LogWants(kLogTrace)) {
-    std::string text;
-    text += "PARAMETERS(IN): ";
+    std::string text = "PARAMETERS(IN): ";
     AppendKeys(text, r.keys);
     text += "; ITEMID=";
     text += std::to_string(r.item_id);
@@ -128,12 +127,7 @@ void LockCommands::Lock(const Request& request) {
   if (lock) {
     SendIntReply(request, static_cast<int64_t>(sign) * lock->ID);
     if (sign < 0) SendStrReply(request, RecordLockText(*lock));
-    if (LogWants(kLogTrace)) {
-      std::string text;
-      text += "PARAMETERS(OUT): REQUEST.ID=";
-      text += std::to_string(lock->ID);
-      LogTrace(text);
-    }
+    if (LogWants(kLogTrace)) LogTrace("PARAMETERS(OUT): REQUEST.ID=" + std::to_string(lock->ID));
   } else if (client) {
     // CanUpdate found the schema at its maxcount.
     SendIntReply(request, -1);
@@ -146,9 +140,7 @@ void LockCommands::Unlock(const Request& request) {
   const int32_t item_id = GetInt(request.text, "ItemID", 0);
   const RecordKeys keys = ReadRecordKeys(request.text);
   if (LogWants(kLogTrace)) {
-    std::string text;
-    text += "PARAMETERS(IN): REQUEST.ID=";
-    text += std::to_string(item_id);
+    std::string text = "PARAMETERS(IN): REQUEST.ID=" + std::to_string(item_id);
     text += "; ";
     AppendKeys(text, keys);
     LogTrace(text);

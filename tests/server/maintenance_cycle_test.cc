@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -11,7 +10,7 @@
 
 #include "platform/clock.h"
 #include "protocol/fake_connection.h"
-#include "protocol/registry_lock.h"
+#include "protocol/lock_probe.h"
 #include "registry/registry_env.h"
 #include "testing/capture_log.h"
 
@@ -222,12 +221,7 @@ TEST_F(UpdateClientsTest, WritesExitAndReleasesTheLockWhenAStepFails) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "> ***** UpdateClients EXIT. NeedLock=True***** \r");
   EXPECT_EQ(CountOf(log_.Text(), "Step5"), 0);
-  const bool free = std::async(std::launch::async, [this] {
-                      if (!env_.state.registry_lock.try_lock()) return false;
-                      env_.state.registry_lock.unlock();
-                      return true;
-                    }).get();
-  EXPECT_TRUE(free);
+  EXPECT_FALSE(RegistryLockHeldElsewhere(env_.state.registry_lock));
 }
 
 TEST_F(UpdateClientsTest, ExpiresIdleAutoDeleteLocks) {

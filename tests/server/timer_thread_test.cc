@@ -11,24 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "protocol/registry_lock.h"
+#include "protocol/lock_probe.h"
 #include "testing/capture_log.h"
 
 namespace grevik {
 namespace {
 
 using std::chrono::milliseconds;
-
-// Whether another thread finds the lock free.
-bool FreeElsewhere(RegistryMutex& lock) {
-  return std::async(std::launch::async,
-                    [&lock] {
-                      if (!lock.try_lock()) return false;
-                      lock.unlock();
-                      return true;
-                    })
-      .get();
-}
 
 // Collects what each call of OnTimer saw; Wait blocks until there were that many calls.
 class Calls {
@@ -69,7 +58,7 @@ class TimerThreadTest : public ::testing::Test {
 TEST_F(TimerThreadTest, CallsOnTimerRepeatedlyUnderRegistryLock) {
   Calls calls;
   TTimerThread thread(lock_, milliseconds(10));
-  thread.OnTimer = [&](bool need_lock) { calls.Add(need_lock, !FreeElsewhere(lock_)); };
+  thread.OnTimer = [&](bool need_lock) { calls.Add(need_lock, RegistryLockHeldElsewhere(lock_)); };
   thread.Start();
   calls.Wait(3);
   thread.Terminate();
@@ -77,7 +66,7 @@ TEST_F(TimerThreadTest, CallsOnTimerRepeatedlyUnderRegistryLock) {
 
   for (bool need_lock : calls.need_locks()) EXPECT_FALSE(need_lock);
   for (bool held : calls.locks_held()) EXPECT_TRUE(held);
-  EXPECT_TRUE(FreeElsewhere(lock_));
+  EXPECT_TRUE(!RegistryLockHeldElsewhere(lock_));
 }
 
 // File work after a cycle must not hold up commands: it runs with RegistryLock free.
@@ -88,7 +77,7 @@ TEST_F(TimerThreadTest, CallsAfterTimerAfterEachCycleWithRegistryLockFree) {
   thread.OnTimer = [&](bool) { ++cycles; };
   thread.AfterTimer = [&] {
     calls.Add(cycles.load() == static_cast<int>(calls.need_locks().size()) + 1,
-              !FreeElsewhere(lock_));
+              RegistryLockHeldElsewhere(lock_));
   };
   thread.Start();
   calls.Wait(3);
@@ -120,7 +109,7 @@ TEST_F(TimerThreadTest, LogsAnErrorOfOnTimerAndGoesOn) {
             std::string::npos);
   EXPECT_NE(text.find("> ***** EXCEPTION1 ***** \r\n> Exception1.Message=Unknown exception\r\n"),
             std::string::npos);
-  EXPECT_TRUE(FreeElsewhere(lock_));
+  EXPECT_TRUE(!RegistryLockHeldElsewhere(lock_));
 }
 
 TEST_F(TimerThreadTest, TerminateEndsTheWaitWithoutAnotherCycle) {
